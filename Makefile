@@ -1,0 +1,44 @@
+# Front door: `make run` builds and starts biorhythm, `make test` builds and runs every test.
+JOBS ?= $(shell nproc)
+RUN_DIR ?= run
+
+.PHONY: all deps build run test asan fuzz bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+# The program reads "first.ecr" from and writes "bio.tab" to its current directory.
+run: build
+	@mkdir -p $(RUN_DIR)
+	@[ -f $(RUN_DIR)/first.ecr ] || [ ! -f build/dev/first.ecr ] || cp build/dev/first.ecr $(RUN_DIR)/
+	cd $(RUN_DIR) && ../build/dev/biorhythm
+
+test: deps
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh
+
+bench: build
+	scripts/run-benchmarks.sh
+
+format:
+	find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

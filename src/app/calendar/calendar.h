@@ -1,0 +1,31 @@
+// Calendar arithmetic: the serial day number of a date and the month-length check.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// A calendar date as the form holds it; month 1 is January.
+struct Date {
+    int16_t day = 1;
+    int16_t month = 1;
+    int16_t year = 1900;
+};
+
+namespace date_limits {
+constexpr int16_t min_day = 1, max_day = 31;
+constexpr int16_t min_month = 1, max_month = 12;
+constexpr int16_t min_year = 1900, max_year = 3000;
+}  // namespace date_limits
+
+// Serial day count. The leap day is added by year mod 4 alone while the century rules enter
+// through quotients that change on 1 January, so around a year divisible by 100 and not by
+// 400, 31 December and 1 January share a number and 28 February to 1 March steps by 2.
+int32_t day_number(int16_t day, int16_t month, int16_t year);
+inline int32_t day_number(const Date& d) { return day_number(d.day, d.month, d.year); }
+
+// 1 when the day lies beyond the end of its month in that year, else 0; no lower bound.
+int16_t month_overflow(int16_t day, int16_t month, int16_t year);
+inline int16_t month_overflow(const Date& d) { return month_overflow(d.day, d.month, d.year); }
+
+}  // namespace app

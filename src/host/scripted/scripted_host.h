@@ -1,0 +1,77 @@
+// A host for tests: plays a script of keys, mouse counts, presses and pauses on its own clock,
+// and keeps a snapshot of what the Machine showed at every wait.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/host.h"
+#include "platform/machine/machine.h"
+
+namespace host {
+
+// What the Machine showed when the program began to wait.
+struct ShownScreen {
+    bool graphics = false;
+    int64_t at_ms = 0;
+    std::array<uint16_t, pc::text_memory::columns * pc::text_memory::rows> cells{};
+    std::vector<uint8_t> pixels;  // colour indexes, 640x350, in graphics mode only
+    std::array<uint8_t, 16> palette{};
+
+    uint8_t char_at(int row, int column) const { return cells[row * 80 + column] & 0xFF; }
+    uint8_t attr_at(int row, int column) const { return cells[row * 80 + column] >> 8; }
+    // The characters of one row as bytes (code page 866).
+    std::string row_text(int row) const;
+};
+
+// Thrown when the program waits for input after the script has run out: a test that forgot
+// a key fails with this instead of hanging.
+struct ScriptEnded : std::runtime_error {
+    ScriptEnded() : std::runtime_error("the program waits for input but the script has ended") {}
+};
+
+class ScriptedHost : public pc::Host {
+public:
+    // A key word (scan code high, character low); ctrl is the Ctrl state once it is taken.
+    ScriptedHost& key(uint16_t word, bool ctrl = false);
+    // One key per byte, each with character and no scan code.
+    ScriptedHost& type(std::string_view text);
+    // An extended key: character 0 and the scan code.
+    ScriptedHost& extended(uint8_t scan_code, bool ctrl = false);
+    ScriptedHost& motion(int dx, int dy, std::optional<bool> ctrl = std::nullopt);
+    ScriptedHost& presses(int count);
+    ScriptedHost& pause_ms(int64_t ms);
+
+    int64_t now_ms() override { return clock_ms_; }
+    void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
+
+    bool script_done() const { return steps_.empty(); }
+    const std::vector<ShownScreen>& shown() const { return shown_; }
+    const ShownScreen& last_shown() const;
+
+private:
+    struct Step {
+        enum class Kind { key, motion, presses, pause } kind;
+        pc::KeyEntry key{};
+        int dx = 0, dy = 0;
+        std::optional<bool> ctrl;
+        int64_t count = 0;
+    };
+
+    void record(const pc::Machine& machine);
+
+    std::deque<Step> steps_;
+    std::vector<ShownScreen> shown_;
+    int64_t clock_ms_ = 0;
+};
+
+// A snapshot of the Machine as shown right now, for hosts and tests alike.
+ShownScreen snapshot(const pc::Machine& machine, int64_t at_ms = 0);
+
+}  // namespace host

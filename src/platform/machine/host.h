@@ -1,0 +1,24 @@
+// The seam between the emulated PC and the computer that shows it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pc {
+
+class Machine;
+
+// A host presents what the Machine's hardware shows and brings the user's input to it.
+// The Machine owns no thread: it calls wait() at every point where the program waits.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Milliseconds on the host's clock (monotonic; a scripted host keeps its own time).
+    virtual int64_t now_ms() = 0;
+    // Shows the shown text page or the EGA surface, then blocks until input arrives or the
+    // deadline passes (no deadline: until input), feeding what came in through the
+    // Machine's input entry points (push_key, add_mouse_motion, add_left_presses).
+    virtual void wait(Machine& machine, std::optional<int64_t> deadline_ms) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,265 @@
+// The emulated PC: 1 MiB of real-mode memory, BIOS data area, CRT and attribute controllers,
+// video mode, keyboard buffer with shift flags, INT 33h mouse driver and a clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pc {
+
+class Host;
+
+namespace bios_data {
+constexpr uint16_t segment = 0x40;
+constexpr uint16_t equipment_low = 0x10;
+constexpr uint16_t shift_flags = 0x17;
+constexpr uint8_t shift_flag_ctrl = 0x04;
+constexpr uint16_t video_mode = 0x49;
+constexpr uint16_t text_columns = 0x4A;
+constexpr uint16_t shown_page_start = 0x4E;
+constexpr uint16_t ega_information = 0x87;
+}  // namespace bios_data
+
+namespace ports {
+constexpr uint16_t crtc_index_colour = 0x3D4;
+constexpr uint16_t crtc_data_colour = 0x3D5;
+constexpr uint16_t crtc_index_mono = 0x3B4;
+constexpr uint16_t crtc_data_mono = 0x3B5;
+constexpr uint16_t attribute_controller = 0x3C0;
+constexpr uint16_t input_status_colour = 0x3DA;
+constexpr uint16_t input_status_mono = 0x3BA;
+}  // namespace ports
+
+namespace crtc {
+constexpr uint8_t register_count = 0x19;
+constexpr uint8_t cursor_end = 0x0B;
+constexpr uint8_t start_address_high = 0x0C;
+constexpr uint8_t start_address_low = 0x0D;
+}  // namespace crtc
+
+namespace attribute_controller {
+constexpr uint8_t palette_count = 16;
+constexpr uint8_t mode_control = 0x10;
+constexpr uint8_t overscan = 0x11;
+constexpr uint8_t register_count = 0x14;
+constexpr uint8_t index_mask = 0x1F;
+constexpr uint8_t display_enable_bit = 0x20;
+constexpr uint8_t mode_control_blink = 0x08;
+}  // namespace attribute_controller
+
+namespace video_modes {
+constexpr uint8_t text_80x25_colour = 0x03;
+constexpr uint8_t ega_640x350x16 = 0x10;
+}  // namespace video_modes
+
+namespace text_memory {
+constexpr uint16_t segment = 0xB800;
+constexpr uint32_t linear_base = 0xB8000;
+constexpr uint32_t size_bytes = 0x8000;
+constexpr int columns = 80;
+constexpr int rows = 25;
+}  // namespace text_memory
+
+namespace ega {
+constexpr int width = 640;
+constexpr int height = 350;
+constexpr int plane_count = 4;
+constexpr int bytes_per_plane_line = width / 8;
+}  // namespace ega
+
+// What the 640x350 16-colour mode shows: one colour index (0..15) a pixel, which is the four
+// bit planes seen together (bit k of a pixel is bit plane k).
+class EgaSurface {
+public:
+    EgaSurface() : pixels_(ega::width * ega::height, 0) {}
+
+    uint8_t pixel(int x, int y) const {
+        return inside(x, y) ? pixels_[static_cast<size_t>(y * ega::width + x)] : 0;
+    }
+    void set_pixel(int x, int y, uint8_t colour) {
+        if (inside(x, y)) pixels_[static_cast<size_t>(y * ega::width + x)] = colour & 0x0F;
+    }
+    // Writes 8 pixels' worth of one bit plane (bit 7 is the leftmost pixel) at byte column
+    // `byte_x` of line y, as the sequencer's map mask selects planes on the real adapter.
+    void write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bits);
+    void clear(uint8_t colour = 0);
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+
+    static bool inside(int x, int y) {
+        return x >= 0 && x < ega::width && y >= 0 && y < ega::height;
+    }
+
+private:
+    std::vector<uint8_t> pixels_;
+};
+
+// Registers of a software interrupt call, as INT 33h takes and returns them.
+struct Registers {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+};
+
+// One entry of the BIOS keyboard buffer: the key word (scan code high, character low) and
+// the Ctrl state that the shift flags show once the key is taken.
+struct KeyEntry {
+    uint16_t word = 0;
+    bool ctrl = false;
+};
+
+// The standard EGA/VGA 64-colour palette register values of colours 0..15.
+constexpr std::array<uint8_t, 16> default_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                     0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
+                                                     0x3C, 0x3D, 0x3E, 0x3F};
+
+// 24-bit RGB of a 6-bit EGA palette register value: bits 0..2 blue, green, red at two
+// thirds, bits 3..5 blue, green, red at one third.
+uint32_t ega_rgb(uint8_t register_value);
+
+class Machine {
+public:
+    struct Options {
+        bool mouse_driver = true;
+        bool ega_adapter = true;
+    };
+
+    static constexpr uint32_t memory_size = 1u << 20;
+    static constexpr size_t keyboard_buffer_capacity = 15;
+
+    Machine() : Machine(Options{}) {}
+    explicit Machine(Options options);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The host shows the hardware and feeds input while the program waits.
+    void set_host(Host* host) { host_ = host; }
+    Host* host() const { return host_; }
+    bool has_mouse_driver() const { return options_.mouse_driver; }
+    bool has_ega_adapter() const { return options_.ega_adapter; }
+
+    // ---- memory: 20-bit linear addresses wrap, so no argument leaves the array.
+    static uint32_t linear(uint16_t segment, uint16_t offset) {
+        return ((static_cast<uint32_t>(segment) << 4) + offset) & (memory_size - 1);
+    }
+    uint8_t peek(uint16_t segment, uint16_t offset) const { return memory_[linear(segment, offset)]; }
+    void poke(uint16_t segment, uint16_t offset, uint8_t value) {
+        memory_[linear(segment, offset)] = value;
+    }
+    uint16_t peek_word(uint16_t segment, uint16_t offset) const;
+    void poke_word(uint16_t segment, uint16_t offset, uint16_t value);
+    uint8_t bios_byte(uint16_t offset) const { return peek(bios_data::segment, offset); }
+    void set_bios_byte(uint16_t offset, uint8_t value) { poke(bios_data::segment, offset, value); }
+    const uint8_t* memory() const { return memory_.data(); }
+
+    // ---- I/O ports
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t value);
+    uint8_t crtc_register(uint8_t index) const { return crtc_[index % crtc::register_count]; }
+    uint8_t attribute_register(uint8_t index) const {
+        return attribute_[index % attribute_controller::register_count];
+    }
+    bool display_enabled() const { return display_enabled_; }
+    // INT 10h AX=1002h: all 16 palette registers and the overscan register at once.
+    void bios_set_all_palette_registers(const std::array<uint8_t, 17>& values);
+
+    // ---- video
+    // INT 10h AH=0: the BIOS mode set. It clears the video memory of the new mode, puts the
+    // palette and the CRT controller back to their defaults and shows the display start 0.
+    void bios_set_video_mode(uint8_t mode);
+    uint8_t video_mode() const { return video_mode_; }
+    bool in_graphics_mode() const { return video_mode_ == video_modes::ega_640x350x16; }
+    EgaSurface& surface() { return surface_; }
+    const EgaSurface& surface() const { return surface_; }
+    // Cell index from the start of text memory that the CRT controller starts the display at.
+    uint16_t display_start_cell() const {
+        return static_cast<uint16_t>(crtc_[crtc::start_address_high] << 8 |
+                                     crtc_[crtc::start_address_low]);
+    }
+    // The 80x25 cells (character, attribute) shown now: what the display start selects.
+    std::array<uint16_t, text_memory::columns * text_memory::rows> shown_cells() const;
+    // Colour index 0..15 through the attribute controller's palette to a 6-bit EGA value.
+    uint8_t palette_value(uint8_t colour_index) const {
+        return attribute_[colour_index & 0x0F] & 0x3F;
+    }
+    bool blink_enabled() const {
+        return (attribute_[attribute_controller::mode_control] &
+                attribute_controller::mode_control_blink) != 0;
+    }
+
+    // ---- keyboard (BIOS buffer and the C library's console reads over it)
+    // Waits for a key; an extended key gives 0, then its scan code on the next call. A pushed
+    // back code comes first.
+    uint8_t get_key();
+    // Pushes back one code; a second one while one is pending is refused (-1) and lost.
+    int unget_key(uint8_t code);
+    // True when a typed key waits; a pushed-back code is not seen. Where nothing is waiting
+    // and no mouse event is pending either, the host is given the chance to bring input
+    // first, so that the program's polling loops sleep instead of spinning.
+    bool key_waiting();
+    // Host input: a key word with the Ctrl state to show once it is taken. False when the
+    // buffer is full (the host keeps it for later).
+    bool push_key(KeyEntry entry);
+    size_t keys_buffered() const { return key_count_; }
+    bool has_pushed_back_key() const { return pushed_back_.has_value(); }
+    void set_ctrl_held(bool held);
+
+    // ---- mouse (INT 33h driver)
+    void mouse_interrupt(Registers& registers);
+    // Host input: motion in mickeys (right and down positive), the Ctrl state of the report.
+    void add_mouse_motion(int dx, int dy, std::optional<bool> ctrl = std::nullopt);
+    void add_left_presses(int count);
+    bool mouse_event_pending() const {
+        return mouse_.motion_x != 0 || mouse_.motion_y != 0 || mouse_.left_presses != 0;
+    }
+
+    // ---- clock
+    int64_t now_ms() const;
+    void sleep_seconds(int seconds);
+    // Blocks until input or the deadline (milliseconds on the host's clock); without a host
+    // there is nothing to wait for.
+    void wait(std::optional<int64_t> deadline_ms);
+
+private:
+    struct MouseDriver {
+        bool reset_done = false;
+        int16_t motion_x = 0;
+        int16_t motion_y = 0;
+        uint16_t left_presses = 0;
+        int hide_count = 0;
+    };
+
+    void init_bios_data_area();
+    std::optional<KeyEntry> take_buffered_key();
+
+    Options options_;
+    Host* host_ = nullptr;
+    std::vector<uint8_t> memory_;
+    std::array<uint8_t, crtc::register_count> crtc_{};
+    uint8_t crtc_index_ = 0;
+    std::array<uint8_t, attribute_controller::register_count> attribute_{};
+    uint8_t attribute_index_ = 0;
+    bool attribute_expects_index_ = true;
+    bool display_enabled_ = true;
+    uint8_t video_mode_ = video_modes::text_80x25_colour;
+    EgaSurface surface_;
+
+    std::array<KeyEntry, keyboard_buffer_capacity> key_ring_{};
+    size_t key_head_ = 0;
+    size_t key_count_ = 0;
+    std::optional<uint8_t> pending_scan_;
+    std::optional<uint8_t> pushed_back_;
+
+    MouseDriver mouse_;
+};
+
+// Ends the program with a status from deep inside it (the graphics library's fatal error);
+// the entry function's caller catches it after the stack has closed the program's files.
+struct ProgramExit {
+    int status;
+};
+
+}  // namespace pc
