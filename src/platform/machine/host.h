@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace pc {
 
@@ -19,6 +21,12 @@ public:
     // deadline passes (no deadline: until input), feeding what came in through the
     // Machine's input entry points (push_key, add_mouse_motion, add_left_presses).
     virtual void wait(Machine& machine, std::optional<int64_t> deadline_ms) = 0;
+    // What the program writes to its standard output. A host that owns the terminal holds it
+    // back until the terminal is given back, so the text is not lost on the alternate screen.
+    virtual void write_stdout(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
 };
 
 }  // namespace pc

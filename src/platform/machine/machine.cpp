@@ -2,6 +2,7 @@
 #include "platform/machine/machine.h"
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -280,6 +281,15 @@ void Machine::add_mouse_motion(int dx, int dy, std::optional<bool> ctrl) {
 void Machine::add_left_presses(int count) {
     if (!options_.mouse_driver || count <= 0) return;
     mouse_.left_presses = static_cast<uint16_t>(mouse_.left_presses + count);
+}
+
+void Machine::write_stdout(std::string_view text) {
+    if (host_) {
+        host_->write_stdout(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 // ---- clock

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -215,6 +216,9 @@ public:
     bool mouse_event_pending() const {
         return mouse_.motion_x != 0 || mouse_.motion_y != 0 || mouse_.left_presses != 0;
     }
+
+    // ---- DOS standard output (through the host, or straight to stdout without one)
+    void write_stdout(std::string_view text);
 
     // ---- clock
     int64_t now_ms() const;
