@@ -27,6 +27,9 @@ public:
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
+    virtual void write_stderr(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
 };
 
 }  // namespace pc

@@ -292,6 +292,14 @@ void Machine::write_stdout(std::string_view text) {
     std::fflush(stdout);
 }
 
+void Machine::write_stderr(std::string_view text) {
+    if (host_) {
+        host_->write_stderr(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // ---- clock
 
 int64_t Machine::now_ms() const {

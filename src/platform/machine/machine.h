@@ -219,6 +219,7 @@ public:
 
     // ---- DOS standard output (through the host, or straight to stdout without one)
     void write_stdout(std::string_view text);
+    void write_stderr(std::string_view text);
 
     // ---- clock
     int64_t now_ms() const;

@@ -1,0 +1,14 @@
+// The program's entry function, run on an emulated PC whose host is already attached.
+#pragma once
+
+#include "platform/machine/machine.h"
+
+namespace app {
+
+// Runs the whole program: opening picture, entry form, requests, until Esc. Returns the exit
+// status. A pc::ProgramExit thrown from below (the graphics library's fatal error, or a host
+// ending the run on a signal) is caught here after the result file has been closed, and its
+// status is returned.
+int run_program(pc::Machine& machine);
+
+}  // namespace app
