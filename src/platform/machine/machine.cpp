@@ -109,6 +109,7 @@ void Machine::out(uint16_t port, uint8_t value) {
         case ports::crtc_index_colour:
         case ports::crtc_index_mono:
             crtc_index_ = value;
+            last_crtc_index_port_ = port;
             break;
         case ports::crtc_data_colour:
         case ports::crtc_data_mono:

@@ -164,6 +164,8 @@ public:
         return attribute_[index % attribute_controller::register_count];
     }
     bool display_enabled() const { return display_enabled_; }
+    // The CRT controller index port written last (0x3D4 or 0x3B4): which pair a program chose.
+    uint16_t last_crtc_index_port() const { return last_crtc_index_port_; }
     // INT 10h AX=1002h: all 16 palette registers and the overscan register at once.
     void bios_set_all_palette_registers(const std::array<uint8_t, 17>& values);
 
@@ -245,6 +247,7 @@ private:
     std::vector<uint8_t> memory_;
     std::array<uint8_t, crtc::register_count> crtc_{};
     uint8_t crtc_index_ = 0;
+    uint16_t last_crtc_index_port_ = ports::crtc_index_colour;
     std::array<uint8_t, attribute_controller::register_count> attribute_{};
     uint8_t attribute_index_ = 0;
     bool attribute_expects_index_ = true;
