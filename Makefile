@@ -34,8 +34,10 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh
 
-bench: build
-	scripts/run-benchmarks.sh
+bench: deps
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+	scripts/run-benchmarks.sh build/ci
 
 format:
 	find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
