@@ -8,7 +8,7 @@ while IFS= read -r program; do
     found=1
     echo "== ${program#"$build"/}"
     "$program" --benchmark_min_time=0.5
-done < <(find "$build" -type f -executable -name 'bench_*' | sort)
+done < <(find "$build" -type f -executable -name '*bench*' ! -name '*.sh' | sort)
 [[ $found -eq 1 ]] || echo "no benchmark programs in $build"
 if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
