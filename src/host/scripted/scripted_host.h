@@ -50,6 +50,9 @@ public:
 
     int64_t now_ms() override { return clock_ms_; }
     void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
+    // The program's standard output is kept for the test instead of reaching the terminal.
+    void write_stdout(std::string_view text) override { stdout_text_.append(text); }
+    const std::string& written_stdout() const { return stdout_text_; }
 
     bool script_done() const { return steps_.empty(); }
     const std::vector<ShownScreen>& shown() const { return shown_; }
@@ -68,6 +71,7 @@ private:
 
     std::deque<Step> steps_;
     std::vector<ShownScreen> shown_;
+    std::string stdout_text_;
     int64_t clock_ms_ = 0;
 };
 
