@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/calendar/calendar.h"
@@ -33,11 +34,13 @@ struct BioSeries {
 // entry on every 28 February it passes and nothing resets it, so it carries over from one
 // request to the next; the chart reads it after the walk.
 class MonthLengths {
-public:
-    int16_t operator[](int month_index) const { return lengths_[static_cast<size_t>(month_index)]; }
+  public:
+    int16_t operator[](int month_index) const {
+        return lengths_[static_cast<std::size_t>(month_index)];
+    }
     void set_february(int16_t days) { lengths_[1] = days; }
 
-private:
+  private:
     std::array<int16_t, 12> lengths_ = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 };
 

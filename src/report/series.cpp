@@ -1,0 +1,103 @@
+// Cycle values, tonus and the calendar walk of one request, in the program's 16- and 32-bit steps.
+#include "report/series.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr int16_t intellectual_period = 33;
+constexpr int16_t emotional_period = 28;
+constexpr int16_t physical_period = 23;
+
+bool is_gregorian_leap(int16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// Only the last days of one year to 1 January two years later can be more than a year apart
+// within the accepted length; such a period is cut back to a year's step.
+app::Date apply_end_year_rule(const app::Date& start, app::Date end) {
+    if (end.year - start.year > 1) {
+        end.year = end.month > start.month ? start.year : static_cast<int16_t>(start.year + 1);
+    }
+    return end;
+}
+
+// One cycle's value for today, then the step to tomorrow's phase. After the first day the
+// phase never returns to 0: P stands in its place, and both give 0.
+int16_t next_value(int16_t& phase, int16_t period) {
+    const int16_t value = cycle_value(phase, period);
+    if (phase >= period) phase = 0;
+    return value;
+}
+
+}  // namespace
+
+int16_t weekday_of(int32_t day_number) {
+    int32_t r = day_number % 7 - 3;
+    if (r < 0) r += 7;
+    return static_cast<int16_t>(r);
+}
+
+int16_t cycle_value(int16_t phase, int16_t period) {
+    // Left to right, with the program's own short value of pi: no value reaches +-100.
+    const double x = phase * 2.0 * 3.1415926 / period;
+    return static_cast<int16_t>(100.0 * std::sin(x));
+}
+
+BioSeries compute_series(const app::Date& birth, const app::Date& start, const app::Date& end,
+                         MonthLengths& month_lengths) {
+    BioSeries s;
+    s.birth_number = app::day_number(birth);
+    s.start_number = app::day_number(start);
+    s.end_number = app::day_number(apply_end_year_rule(start, end));
+    s.days_lived = s.start_number - s.birth_number;
+    s.last_index = static_cast<int16_t>(s.end_number - s.start_number);
+
+    auto p33 = static_cast<int16_t>(s.days_lived % intellectual_period);
+    auto p28 = static_cast<int16_t>(s.days_lived % emotional_period);
+    auto p23 = static_cast<int16_t>(s.days_lived % physical_period);
+
+    s.birth_weekday = weekday_of(s.birth_number);
+    s.start_weekday = weekday_of(s.start_number);
+
+    int16_t d = start.day;
+    // The form only passes months 1..12; the clamp keeps any other value inside the table.
+    int m = std::clamp(start.month - 1, 0, 11);
+    int16_t y = start.year;
+    s.month_ends = 0;
+
+    // The arrays hold every day of the longest accepted period; nothing is stored beyond them.
+    const int last = std::min<int>(s.last_index, max_days - 1);
+    for (int i = 0; i <= last; ++i) {
+        const auto k = static_cast<size_t>(i);
+        s.intellectual[k] = next_value(p33, intellectual_period);
+        s.emotional[k] = next_value(p28, emotional_period);
+        s.physical[k] = next_value(p23, physical_period);
+        s.tonus[k] = static_cast<int16_t>(
+            static_cast<int16_t>(s.intellectual[k] + s.emotional[k] + s.physical[k]) / 3);
+        ++p33;
+        ++p28;
+        ++p23;
+
+        s.day_of_month[k] = d;
+        // Set while standing on the 28th, so the step below goes into March or to the 29th.
+        if (m == 1 && d == 28) month_lengths.set_february(is_gregorian_leap(y) ? 29 : 28);
+        if (d >= month_lengths[m]) {
+            d = 0;
+            ++m;
+            ++s.month_ends;
+            if (m == 12) {
+                m = 0;
+                ++y;
+            }
+        }
+        ++d;
+    }
+    s.day_after_end = d;
+    return s;
+}
+
+}  // namespace report
