@@ -14,6 +14,8 @@ namespace results {
 constexpr int ok = 0;
 constexpr int no_init_graph = -1;
 constexpr int not_detected = -2;
+constexpr int font_not_found = -8;
+constexpr int invalid_mode = -10;
 constexpr int error = -11;
 }  // namespace results
 
@@ -24,6 +26,14 @@ constexpr int center = 2;
 constexpr int dashed = 3;
 constexpr int user_bit = 4;
 }  // namespace line_styles
+
+namespace text_justify {
+constexpr int left = 0;
+constexpr int centre = 1;
+constexpr int right = 2;
+constexpr int bottom = 0;
+constexpr int top = 2;
+}  // namespace text_justify
 
 namespace fonts {
 constexpr int default_bitmap = 0;
@@ -37,7 +47,7 @@ struct LineSettings {
 };
 
 // One logged call: its name, its integer arguments, its text argument, and the colour,
-// line style and thickness in force when it ran.
+// line style and thickness in force once it ran (for a drawing call, those it drew with).
 struct Call {
     std::string operation;
     std::vector<int> arguments;
@@ -73,11 +83,44 @@ public:
     void clear_calls() { calls_.clear(); }
 
 private:
-    // Implementation state is the library's own; see graph.cpp.
-    struct State;
+    struct TextBox {
+        int64_t left;
+        int64_t top;
+        int width;
+        int height;
+    };
+
+    void log(const char* operation, std::vector<int> arguments, std::string text = {});
+    // Operations that need the driver end the program when graphics mode is not on.
+    void require_driver();
+    void reset_settings();
+    void plot(int64_t x, int64_t y, int colour);
+    void plot_wide(int64_t x, int64_t y, bool x_major, int thickness, int colour);
+    void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
+                   int thickness, int colour, int first_bit);
+    TextBox text_box(int x, int y, int width, int height) const;
+    void draw_bitmap_text(int x, int y, const char* text);
+    void draw_stroked_text(int x, int y, const char* text);
+    int scaled(int font_units) const;
+
     pc::Machine& machine_;
     std::vector<Call> calls_;
-    // Filled in by the implementation.
+    bool in_graphics_ = false;
+    int result_ = results::ok;
+    int colour_ = 15;
+    int bk_colour_ = 0;
+    LineSettings line_{};
+    int horizontal_ = text_justify::left;
+    int vertical_ = text_justify::top;
+    int font_ = fonts::default_bitmap;
+    int direction_ = 0;
+    int size_ = 1;
+    // Where the last line() ended and the pattern bit it ended on: a line that starts there
+    // carries the pattern on, so a curve of short segments keeps its dots and dashes.
+    bool chained_ = false;
+    int last_x_ = 0;
+    int last_y_ = 0;
+    int last_bit_ = 0;
 };
 
 }  // namespace graph

@@ -1,0 +1,374 @@
+// The graphics library stand-in: mode switch, settings, patterned thick lines and two fonts.
+#include "platform/graph/graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/graph/font_data.h"
+
+namespace graph {
+
+namespace {
+
+constexpr int driver_detect = 0;
+constexpr int driver_ega = 3;
+constexpr int mode_ega_high = 1;
+constexpr int max_colour = 15;
+constexpr int max_line_style = line_styles::user_bit;
+constexpr int max_thickness = 3;
+constexpr int max_text_size = 10;
+
+// Bit 15 is the first pixel of a line. Dotted is two on, two off; the centre line is a long
+// dash and a short one (8 on, 3 off, 2 on, 3 off); dashed is five on, three off.
+constexpr uint16_t solid_pattern = 0xFFFF;
+constexpr uint16_t dotted_pattern = 0xCCCC;
+constexpr uint16_t center_pattern = 0xFF18;
+constexpr uint16_t dashed_pattern = 0xF8F8;
+
+// Lines far outside the screen are cut to this box first, so that no loop runs over
+// millions of invisible pixels; the margin keeps thick edges and patterns right near the edge.
+constexpr int64_t clip_margin = 16;
+constexpr int64_t direct_limit = 8192;
+
+constexpr char not_initialised_message[] =
+    "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
+constexpr int fatal_exit_status = 255;
+
+// Stroke font units to pixels at size 1: 7/20, so capitals are 7 pixels high and a month name
+// of nine characters about 64 wide.
+constexpr int stroke_scale_numerator = 7;
+constexpr int stroke_scale_denominator = 20;
+
+constexpr int bitmap_cell = 8;
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+uint16_t pattern_of(const LineSettings& s) {
+    switch (s.linestyle) {
+        case line_styles::dotted:
+            return dotted_pattern;
+        case line_styles::center:
+            return center_pattern;
+        case line_styles::dashed:
+            return dashed_pattern;
+        case line_styles::user_bit:
+            return static_cast<uint16_t>(s.upattern);
+        default:
+            return solid_pattern;
+    }
+}
+
+// Liang-Barsky: cuts the segment to the box; false when nothing of it lies inside.
+bool clip_to_box(double& x1, double& y1, double& x2, double& y2, double lo_x, double lo_y,
+                 double hi_x, double hi_y) {
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    const double ox = x1;
+    const double oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
+}
+
+const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
+    const font_data::StrokeGlyph& g = font_data::small_glyphs[c];
+    return g.present ? g : font_data::small_glyphs[' '];
+}
+
+}  // namespace
+
+Graphics::Graphics(pc::Machine& machine) : machine_(machine) {}
+
+void Graphics::log(const char* operation, std::vector<int> arguments, std::string text) {
+    calls_.push_back(Call{operation, std::move(arguments), std::move(text), colour_,
+                          line_.linestyle, line_.thickness});
+}
+
+void Graphics::require_driver() {
+    if (in_graphics_) return;
+    machine_.write_stdout(not_initialised_message);
+    throw pc::ProgramExit{fatal_exit_status};
+}
+
+void Graphics::reset_settings() {
+    colour_ = max_colour;
+    bk_colour_ = 0;
+    line_ = LineSettings{};
+    horizontal_ = text_justify::left;
+    vertical_ = text_justify::top;
+    font_ = fonts::default_bitmap;
+    direction_ = 0;
+    size_ = 1;
+    chained_ = false;
+}
+
+void Graphics::initgraph(int driver, int mode, const char* path) {
+    log("initgraph", {driver, mode}, path ? path : "");
+    // The driver is built in, so the path is not searched.
+    if (!machine_.has_ega_adapter() || (driver != driver_detect && driver != driver_ega)) {
+        in_graphics_ = false;
+        result_ = results::not_detected;
+        return;
+    }
+    if (driver == driver_ega && mode != mode_ega_high) {
+        in_graphics_ = false;
+        result_ = results::invalid_mode;
+        return;
+    }
+    machine_.bios_set_video_mode(pc::video_modes::ega_640x350x16);
+    in_graphics_ = true;
+    reset_settings();
+    result_ = results::ok;
+}
+
+int Graphics::graphresult() {
+    const int r = result_;
+    result_ = results::ok;
+    return r;
+}
+
+void Graphics::closegraph() {
+    log("closegraph", {});
+    if (!in_graphics_) return;
+    machine_.bios_set_video_mode(pc::video_modes::text_80x25_colour);
+    in_graphics_ = false;
+}
+
+LineSettings Graphics::getlinesettings() const { return line_; }
+int Graphics::getcolor() const { return colour_; }
+int Graphics::getbkcolor() const { return bk_colour_; }
+int Graphics::getmaxcolor() const { return max_colour; }
+
+void Graphics::setbkcolor(int colour) {
+    log("setbkcolor", {colour});
+    require_driver();
+    bk_colour_ = colour & max_colour;
+    // The background is palette register 0, loaded with the 64-colour value of that colour.
+    machine_.in(pc::ports::input_status_colour);
+    machine_.out(pc::ports::attribute_controller, 0x00);
+    machine_.out(pc::ports::attribute_controller,
+                 pc::default_palette[static_cast<size_t>(bk_colour_)]);
+    machine_.out(pc::ports::attribute_controller, pc::attribute_controller::display_enable_bit);
+}
+
+void Graphics::setcolor(int colour) {
+    require_driver();
+    colour_ = colour & max_colour;
+    log("setcolor", {colour});
+}
+
+void Graphics::setlinestyle(int style, unsigned pattern, int thickness) {
+    require_driver();
+    if (style < 0 || style > max_line_style || thickness < 0 || thickness > max_thickness) {
+        result_ = results::error;
+    } else {
+        line_ = LineSettings{style, pattern, thickness};
+        chained_ = false;
+    }
+    log("setlinestyle", {style, static_cast<int>(pattern), thickness});
+}
+
+void Graphics::settextjustify(int horizontal, int vertical) {
+    require_driver();
+    if (horizontal < 0 || horizontal > 2 || vertical < 0 || vertical > 2) {
+        result_ = results::error;
+    } else {
+        horizontal_ = horizontal;
+        vertical_ = vertical;
+    }
+    log("settextjustify", {horizontal, vertical});
+}
+
+void Graphics::settextstyle(int font, int direction, int size) {
+    require_driver();
+    direction_ = direction == 0 ? 0 : 1;
+    if (font == fonts::default_bitmap || font == fonts::small) {
+        font_ = font;
+        size_ = std::clamp(size, 1, max_text_size);
+    } else {
+        // Only the small stroked font is built in; others fall back to the bitmap font.
+        font_ = fonts::default_bitmap;
+        size_ = 1;
+        result_ = results::font_not_found;
+    }
+    log("settextstyle", {font, direction, size});
+}
+
+void Graphics::plot(int64_t x, int64_t y, int colour) {
+    if (x < 0 || y < 0 || x >= pc::ega::width || y >= pc::ega::height) return;
+    machine_.surface().set_pixel(static_cast<int>(x), static_cast<int>(y),
+                                 static_cast<uint8_t>(colour));
+}
+
+// Thickness 2 adds the pixel below (or, for a steep line, to the right); 3 adds both sides.
+void Graphics::plot_wide(int64_t x, int64_t y, bool x_major, int thickness, int colour) {
+    plot(x, y, colour);
+    if (thickness < 2) return;
+    if (x_major) {
+        plot(x, y + 1, colour);
+        if (thickness == 3) plot(x, y - 1, colour);
+    } else {
+        plot(x + 1, y, colour);
+        if (thickness == 3) plot(x - 1, y, colour);
+    }
+}
+
+void Graphics::draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
+                         int thickness, int colour, int first_bit) {
+    const auto far = [](int64_t v) { return v < -direct_limit || v > direct_limit; };
+    if (far(x1) || far(y1) || far(x2) || far(y2)) {
+        double fx1 = static_cast<double>(x1), fy1 = static_cast<double>(y1);
+        double fx2 = static_cast<double>(x2), fy2 = static_cast<double>(y2);
+        if (!clip_to_box(fx1, fy1, fx2, fy2, -clip_margin, -clip_margin,
+                         pc::ega::width + clip_margin, pc::ega::height + clip_margin)) {
+            last_bit_ = first_bit;
+            return;
+        }
+        x1 = std::llround(fx1);
+        y1 = std::llround(fy1);
+        x2 = std::llround(fx2);
+        y2 = std::llround(fy2);
+    }
+    const int64_t dx = std::llabs(x2 - x1);
+    const int64_t dy = -std::llabs(y2 - y1);
+    const int64_t sx = x1 < x2 ? 1 : -1;
+    const int64_t sy = y1 < y2 ? 1 : -1;
+    const bool x_major = dx >= -dy;
+    int64_t err = dx + dy;
+    int bit = first_bit;
+    int64_t x = x1;
+    int64_t y = y1;
+    for (;;) {
+        if ((pattern >> (15 - (bit & 15))) & 1) plot_wide(x, y, x_major, thickness, colour);
+        if (x == x2 && y == y2) break;
+        ++bit;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    last_bit_ = bit & 15;
+}
+
+void Graphics::line(int x1, int y1, int x2, int y2) {
+    require_driver();
+    log("line", {x1, y1, x2, y2});
+    // The end pixel of the previous line is the start pixel of this one: it keeps its bit.
+    const int first_bit = (chained_ && x1 == last_x_ && y1 == last_y_) ? last_bit_ : 0;
+    draw_line(x1, y1, x2, y2, pattern_of(line_), line_.thickness, colour_, first_bit);
+    chained_ = true;
+    last_x_ = x2;
+    last_y_ = y2;
+}
+
+int Graphics::scaled(int font_units) const {
+    return static_cast<int>(floor_div(static_cast<int64_t>(font_units) * stroke_scale_numerator * size_ +
+                                          stroke_scale_denominator / 2,
+                                      stroke_scale_denominator));
+}
+
+int Graphics::textwidth(const char* text) const {
+    if (!text) return 0;
+    const size_t length = std::strlen(text);
+    if (font_ == fonts::default_bitmap) return static_cast<int>(length) * bitmap_cell * size_;
+    int width = 0;
+    for (size_t i = 0; i < length; ++i)
+        width += scaled(stroke_glyph(static_cast<unsigned char>(text[i])).advance);
+    return width;
+}
+
+Graphics::TextBox Graphics::text_box(int x, int y, int width, int height) const {
+    int64_t left = x;
+    if (horizontal_ == text_justify::centre) left -= width / 2;
+    if (horizontal_ == text_justify::right) left -= width;
+    int64_t top = y;
+    if (vertical_ == text_justify::centre) top -= height / 2;
+    if (vertical_ == text_justify::bottom) top -= height;
+    return TextBox{left, top, width, height};
+}
+
+void Graphics::draw_bitmap_text(int x, int y, const char* text) {
+    const int cell = bitmap_cell * size_;
+    const TextBox box = text_box(x, y, textwidth(text), cell);
+    int64_t pen = box.left;
+    for (const char* p = text; *p; ++p, pen += cell) {
+        if (pen >= pc::ega::width || pen + cell <= 0) continue;
+        const auto& rows = font_data::bitmap_8x8[static_cast<unsigned char>(*p)];
+        for (int row = 0; row < bitmap_cell; ++row) {
+            for (int column = 0; column < bitmap_cell; ++column) {
+                if (!((rows[static_cast<size_t>(row)] >> (7 - column)) & 1)) continue;
+                for (int dy = 0; dy < size_; ++dy)
+                    for (int dx = 0; dx < size_; ++dx)
+                        plot(pen + column * size_ + dx, box.top + row * size_ + dy, colour_);
+            }
+        }
+    }
+}
+
+void Graphics::draw_stroked_text(int x, int y, const char* text) {
+    const int cap_height = scaled(font_data::small_cap_height);
+    const TextBox box = text_box(x, y, textwidth(text), cap_height);
+    const int64_t baseline = box.top + cap_height;
+    int64_t pen = box.left;
+    for (const char* p = text; *p; ++p) {
+        const font_data::StrokeGlyph& g = stroke_glyph(static_cast<unsigned char>(*p));
+        const int advance = scaled(g.advance);
+        if (pen < pc::ega::width + clip_margin && pen + advance + clip_margin > 0) {
+            const font_data::StrokePoint* points = &font_data::small_points[g.first];
+            for (int i = 1; i < g.count; ++i) {
+                const auto& a = points[i - 1];
+                const auto& b = points[i];
+                if (a.x == font_data::pen_up || b.x == font_data::pen_up) continue;
+                draw_line(pen + scaled(a.x), baseline + scaled(a.y), pen + scaled(b.x),
+                          baseline + scaled(b.y), solid_pattern, 1, colour_, 0);
+            }
+        }
+        pen += advance;
+    }
+}
+
+void Graphics::outtextxy(int x, int y, const char* text) {
+    require_driver();
+    log("outtextxy", {x, y}, text ? text : "");
+    if (!text) return;
+    // Text is always drawn horizontally; the direction is kept only for the settings.
+    if (font_ == fonts::default_bitmap) {
+        draw_bitmap_text(x, y, text);
+    } else {
+        draw_stroked_text(x, y, text);
+    }
+    chained_ = false;
+}
+
+}  // namespace graph

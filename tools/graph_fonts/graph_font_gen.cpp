@@ -1,0 +1,280 @@
+// Turns the Hershey stroke fonts and the 8x8 console font into the graphics library's C++ tables.
+//
+// Usage: graph_font_gen <futural.jhf> <cyrillic.jhf> <Uni2-VGA8.psf.gz> <output.cpp>
+//
+// The small stroked font takes ASCII from the Hershey simplex roman font and the code page 866
+// letters from the Hershey Cyrillic font (which sits on ASCII positions there). The bitmap font
+// is the console font's glyphs picked through its Unicode table for every code page 866 code.
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Point {
+    int x;
+    int y;
+};
+using Stroke = std::vector<Point>;
+
+struct HersheyGlyph {
+    int left = 0;
+    int right = 0;
+    std::vector<Stroke> strokes;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "graph_font_gen: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// One glyph a line: 5 columns of number, 3 of vertex count, then the left and right bounds
+// and the vertices as letter pairs offset from 'R'; " R" lifts the pen.
+std::vector<HersheyGlyph> read_jhf(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) fail("cannot open " + path);
+    std::vector<HersheyGlyph> glyphs;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 10) continue;
+        const int count = std::stoi(line.substr(5, 3));
+        while (static_cast<int>(line.size()) < 8 + 2 * count) {
+            std::string more;
+            if (!std::getline(in, more)) fail("truncated glyph in " + path);
+            line += more;
+        }
+        HersheyGlyph g;
+        g.left = line[8] - 'R';
+        g.right = line[9] - 'R';
+        Stroke current;
+        for (int i = 1; i < count; ++i) {
+            const char a = line[8 + 2 * i];
+            const char b = line[9 + 2 * i];
+            if (a == ' ' && b == 'R') {
+                if (!current.empty()) g.strokes.push_back(current);
+                current.clear();
+                continue;
+            }
+            current.push_back({a - 'R', b - 'R'});
+        }
+        if (!current.empty()) g.strokes.push_back(current);
+        glyphs.push_back(g);
+    }
+    if (glyphs.size() < 95) fail(path + " has fewer than 95 glyphs");
+    return glyphs;
+}
+
+const HersheyGlyph& at_ascii(const std::vector<HersheyGlyph>& font, char c) {
+    return font[static_cast<size_t>(static_cast<unsigned char>(c) - 32)];
+}
+
+// A dot of the diaeresis: a tiny closed square, about one pixel at the smallest size.
+Stroke dot(int x, int y) { return {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x, y}}; }
+
+HersheyGlyph shifted_copy_of_last_stroke(const HersheyGlyph& base, const HersheyGlyph& donor,
+                                         int dy) {
+    HersheyGlyph g = base;
+    Stroke s = donor.strokes.back();
+    for (Point& p : s) p.y += dy;
+    g.strokes.push_back(s);
+    return g;
+}
+
+HersheyGlyph with_diaeresis(const HersheyGlyph& base, int y) {
+    HersheyGlyph g = base;
+    g.strokes.push_back(dot(-4, y));
+    g.strokes.push_back(dot(3, y));
+    return g;
+}
+
+// The Hershey Cyrillic font's ASCII slot of each letter, А..Я and а..я in alphabet order.
+// It has no capital Й (its slot repeats И) and no Ё / ё; those are composed below.
+constexpr char capital_slots[] = "ABVGD[HZI?KLMNOPRSTYFX`JQW]$_CU^";
+constexpr char small_slots[] = "abvgd{hzieklmnoprstyfx%jqw|&~cu}";
+
+std::array<std::optional<HersheyGlyph>, 256> stroke_font(const std::vector<HersheyGlyph>& roman,
+                                                         const std::vector<HersheyGlyph>& cyr) {
+    std::array<std::optional<HersheyGlyph>, 256> out;
+    for (int c = 32; c <= 126; ++c) out[c] = at_ascii(roman, static_cast<char>(c));
+    // The space is widened so that blanks between numbers leave room for two digits.
+    out[32]->right = out[32]->left + 28;
+
+    const std::string capitals = capital_slots;
+    const std::string smalls = small_slots;
+    if (capitals.size() != 32 || smalls.size() != 32) fail("letter slot tables are wrong");
+    const HersheyGlyph& small_short_i = at_ascii(cyr, 'e');
+    for (int i = 0; i < 32; ++i) {
+        const int code = 0x80 + i;
+        if (capitals[static_cast<size_t>(i)] == '?') {
+            // Й: И with the breve of й raised from the x-height to the cap height.
+            out[code] = shifted_copy_of_last_stroke(at_ascii(cyr, 'I'), small_short_i, -7);
+        } else {
+            out[code] = at_ascii(cyr, capitals[static_cast<size_t>(i)]);
+        }
+        const int small_code = i < 16 ? 0xA0 + i : 0xE0 + (i - 16);
+        out[small_code] = at_ascii(cyr, smalls[static_cast<size_t>(i)]);
+    }
+    out[0xF0] = with_diaeresis(at_ascii(cyr, '['), -16);
+    out[0xF1] = with_diaeresis(at_ascii(cyr, '{'), -9);
+    return out;
+}
+
+// ---- PSF1 console font
+
+std::vector<uint8_t> read_gzip(const std::string& path) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) fail("cannot open " + path);
+    std::vector<uint8_t> data;
+    std::array<uint8_t, 4096> buffer{};
+    int n = 0;
+    while ((n = gzread(f, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        data.insert(data.end(), buffer.begin(), buffer.begin() + n);
+    gzclose(f);
+    if (n < 0) fail("cannot decompress " + path);
+    return data;
+}
+
+// Unicode of every code page 866 code; 0 and the control range take the IBM symbols.
+constexpr std::array<uint16_t, 256> cp866_unicode() {
+    std::array<uint16_t, 256> u{};
+    constexpr uint16_t low[32] = {
+        0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+        0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+        0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+    for (int i = 0; i < 32; ++i) u[i] = low[i];
+    for (int i = 32; i < 127; ++i) u[i] = static_cast<uint16_t>(i);
+    u[127] = 0x2302;
+    for (int i = 0; i < 48; ++i) u[0x80 + i] = static_cast<uint16_t>(0x0410 + i);
+    constexpr uint16_t box[48] = {
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551,
+        0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+        0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,
+        0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588,
+        0x2584, 0x258C, 0x2590, 0x2580};
+    for (int i = 0; i < 48; ++i) u[0xB0 + i] = box[i];
+    for (int i = 0; i < 16; ++i) u[0xE0 + i] = static_cast<uint16_t>(0x0440 + i);
+    constexpr uint16_t tail[16] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457,
+                                   0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A,
+                                   0x2116, 0x00A4, 0x25A0, 0x00A0};
+    for (int i = 0; i < 16; ++i) u[0xF0 + i] = tail[i];
+    return u;
+}
+
+std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
+    const std::vector<uint8_t> psf = read_gzip(path);
+    if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) fail(path + " is not a PSF1 font");
+    const int mode = psf[2];
+    const int height = psf[3];
+    const size_t glyph_count = (mode & 0x01) ? 512 : 256;
+    if (height != 8) fail(path + " is not an 8-line font");
+    if (!(mode & 0x02)) fail(path + " has no Unicode table");
+    const size_t table = 4 + glyph_count * 8;
+    if (psf.size() < table) fail(path + " is truncated");
+
+    // Unicode table: per glyph, 16-bit values up to 0xFFFF; 0xFFFE starts sequences, which
+    // are not single characters and are skipped.
+    std::map<uint16_t, size_t> glyph_of;
+    size_t glyph = 0;
+    bool in_sequence = false;
+    for (size_t at = table; at + 1 < psf.size() && glyph < glyph_count; at += 2) {
+        const uint16_t v = static_cast<uint16_t>(psf[at] | psf[at + 1] << 8);
+        if (v == 0xFFFF) {
+            ++glyph;
+            in_sequence = false;
+        } else if (v == 0xFFFE) {
+            in_sequence = true;
+        } else if (!in_sequence) {
+            glyph_of.emplace(v, glyph);
+        }
+    }
+
+    std::array<std::array<uint8_t, 8>, 256> out{};
+    const auto unicode = cp866_unicode();
+    for (int code = 1; code < 256; ++code) {
+        const auto it = glyph_of.find(unicode[static_cast<size_t>(code)]);
+        if (it == glyph_of.end()) {
+            // Printable codes must all be there; a missing control-range symbol stays blank.
+            if (code >= 32) fail(path + " lacks the glyph of code " + std::to_string(code));
+            continue;
+        }
+        for (int row = 0; row < 8; ++row)
+            out[static_cast<size_t>(code)][static_cast<size_t>(row)] = psf[4 + it->second * 8 + static_cast<size_t>(row)];
+    }
+    return out;
+}
+
+// ---- output
+
+// Baseline of the Hershey fonts used here: capitals span y -12 (top) to 9 (baseline).
+constexpr int hershey_baseline = 9;
+
+std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes,
+                     const std::array<std::array<uint8_t, 8>, 256>& bitmap) {
+    std::ostringstream glyphs;
+    std::ostringstream points;
+    size_t point_count = 0;
+    for (int code = 0; code < 256; ++code) {
+        const auto& g = strokes[static_cast<size_t>(code)];
+        if (!g) {
+            glyphs << "    {false, 0, 0, 0},\n";
+            continue;
+        }
+        const size_t first = point_count;
+        for (const Stroke& s : g->strokes) {
+            if (point_count != first) {
+                points << "{pen_up, 0},";
+                ++point_count;
+            }
+            for (const Point& p : s) {
+                points << "{" << (p.x - g->left) << ", " << (p.y - hershey_baseline) << "},";
+                ++point_count;
+            }
+        }
+        points << "\n";
+        glyphs << "    {true, " << (g->right - g->left) << ", " << first << ", "
+               << (point_count - first) << "},  // " << code << "\n";
+    }
+    std::ostringstream out;
+    out << "// Generated by tools/graph_fonts from hershey-fonts-data and console-setup-linux.\n"
+        << "#include \"platform/graph/font_data.h\"\n\n"
+        << "namespace graph::font_data {\n\n"
+        << "const StrokePoint small_points[] = {\n" << points.str() << "};\n\n"
+        << "const std::array<StrokeGlyph, 256> small_glyphs = {{\n" << glyphs.str() << "}};\n\n"
+        << "const std::array<std::array<uint8_t, 8>, 256> bitmap_8x8 = {{\n";
+    for (const auto& rows : bitmap) {
+        out << "    {";
+        for (uint8_t r : rows) out << static_cast<int>(r) << ",";
+        out << "},\n";
+    }
+    out << "}};\n\n}  // namespace graph::font_data\n";
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) fail("usage: graph_font_gen futural.jhf cyrillic.jhf font.psf.gz out.cpp");
+    const auto roman = read_jhf(argv[1]);
+    const auto cyrillic = read_jhf(argv[2]);
+    const auto strokes = stroke_font(roman, cyrillic);
+    const auto bitmap = bitmap_font(argv[3]);
+    const std::string text = generate(strokes, bitmap);
+    const std::string temporary = std::string(argv[4]) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << text;
+        if (!out) fail(std::string("cannot write ") + temporary);
+    }
+    if (std::rename(temporary.c_str(), argv[4]) != 0) fail(std::string("cannot write ") + argv[4]);
+    return 0;
+}
