@@ -1,0 +1,16 @@
+// make_report: the series of one request, its report, then its chart.
+#include "app/make_report.h"
+
+#include "graphics/chart.h"
+#include "report/report_file.h"
+
+namespace app {
+
+void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
+                 const char* name, Date birth, Date start, Date end, std::FILE* stream) {
+    report::BioSeries series = report::compute_series(birth, start, end, month_lengths);
+    report::write_report(stream, name, birth, start, series);
+    graphics::draw_chart(machine, bgi, name, start, series, month_lengths);
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// One accepted request turned into its report in the result file and its chart on the screen.
+#pragma once
+
+#include <cstdio>
+
+#include "app/calendar/calendar.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/machine.h"
+#include "report/series.h"
+
+namespace app {
+
+// Computes the series, appends its report to `stream`, then shows the chart from the same
+// series (the chart rescales it in place, so the report comes first). Returns in text mode
+// once the chart has been left. The dates must have passed the form's checks.
+void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
+                 const char* name, Date birth, Date start, Date end, std::FILE* stream);
+
+}  // namespace app

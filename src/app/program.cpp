@@ -1,0 +1,219 @@
+// The entry function: opening picture, entry form, result file, and the loop over requests.
+#include "app/program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/calendar/calendar.h"
+#include "app/entry_form.h"
+#include "app/focus.h"
+#include "app/make_report.h"
+#include "graphics/opening_picture.h"
+#include "platform/graph/graph.h"
+#include "platform/pcx/pcx.h"
+#include "report/series.h"
+#include "textscreen/console.h"
+#include "textscreen/field_editors.h"
+#include "textscreen/key_source.h"
+#include "textscreen/text_pages.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* result_file_name = "bio.tab";
+
+// The result stream of the run. It is closed on every way out, an exception included, so
+// the reports written so far always reach the file. A write that failed is remembered with
+// its reason, so the run can say so when it ends.
+class ResultFile {
+public:
+    ResultFile() = default;
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+    ~ResultFile() { close(); }
+
+    // Creates or empties the file. Binary: the report writer puts CR LF itself.
+    bool open() {
+        stream_ = std::fopen(result_file_name, "w+b");
+        if (!stream_) error_ = errno;
+        return stream_ != nullptr;
+    }
+    std::FILE* stream() const { return stream_; }
+
+    void note_write_errors() {
+        if (stream_ && !write_failed_ && std::ferror(stream_)) {
+            write_failed_ = true;
+            error_ = errno;
+        }
+    }
+
+    // True when everything written reached the file and it closed cleanly.
+    bool close() {
+        if (!stream_) return !write_failed_;
+        note_write_errors();
+        errno = 0;
+        if (std::fclose(stream_) != 0 && !write_failed_) {
+            write_failed_ = true;
+            error_ = errno;
+        }
+        stream_ = nullptr;
+        return !write_failed_;
+    }
+
+    int error() const { return error_; }
+
+private:
+    std::FILE* stream_ = nullptr;
+    bool write_failed_ = false;
+    int error_ = 0;
+};
+
+std::string file_problem(const char* what, int error) {
+    std::string text = "biorhythm: ";
+    text += what;
+    text += " \"";
+    text += result_file_name;
+    text += "\": ";
+    text += error != 0 ? std::strerror(error) : "write error";
+    text += "\n";
+    return text;
+}
+
+// Closes the result file at the end of the run; a report that did not fully reach the disk
+// turns the status into 1.
+int finish(pc::Machine& machine, ResultFile& result, int status) {
+    if (!result.close()) {
+        machine.write_stderr(file_problem("could not write all reports to", result.error()));
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
+bool in_range(int16_t value, int16_t low, int16_t high) { return value >= low && value <= high; }
+
+int16_t column_of(uint8_t date_part) {
+    switch (date_part) {
+        case date_parts::month: return form_columns::month;
+        case date_parts::year: return form_columns::year;
+        default: return form_columns::day;
+    }
+}
+
+// The whole run; returns the exit status. `result` is owned by the caller so that it is
+// closed even when the run is ended from below.
+int run(pc::Machine& machine, ResultFile& result) {
+    using namespace textscreen;
+    graph::Graphics bgi(machine);
+    pcx::DisplayKit kit(machine);
+    MouseState mouse;
+    report::MonthLengths month_lengths;
+
+    Focus focus;  // the name line, with the day as the remembered date part
+    graphics::show_opening_picture(machine, bgi, kit);
+    draw_form(machine);
+    int16_t field_column = form_columns::day;
+    if (!result.open()) {
+        machine.write_stderr(file_problem("cannot create", result.error()));
+        return 1;
+    }
+
+    // Never-entered date parts hold 1.1.1900, inside every range, so no request can carry a
+    // month or year the calendar tables cannot take. The entered value starts at 0: leaving a
+    // date field before anything was typed in any of them keeps the focus there.
+    Date birth;
+    Date start;
+    Date end;
+    int16_t entered = 0;
+    float entered_real = 0;
+    char name[name_length + 1];
+    std::memset(name, ' ', name_length);
+    name[name_length] = '\0';
+
+    show_page(machine, pages::form);
+    for (;;) {
+        uint8_t key;
+        if (focus.field_row == form_rows::name) {
+            key = edit_text(machine, mouse, pages::form, form_rows::name, form_columns::name,
+                            name_length, form_attributes::finished, form_attributes::editing,
+                            form_attributes::cursor, name);
+            name[name_length] = '\0';
+        } else {
+            const int16_t length = field_column == form_columns::year ? 4 : 2;
+            key = edit_number(machine, mouse, pages::form, focus.field_row, field_column, length,
+                              form_attributes::finished, form_attributes::editing,
+                              form_attributes::cursor, 1, entered, entered_real);
+        }
+
+        if (key == key_codes::escape) {
+            const int status = finish(machine, result, 0);
+            show_page(machine, pages::report);
+            return status;
+        }
+
+        if (focus.field_row != form_rows::name) {
+            Date& date = focus.field_row == form_rows::birth   ? birth
+                         : focus.field_row == form_rows::start ? start
+                                                               : end;
+            bool valid;
+            if (field_column == form_columns::day) {
+                date.day = entered;
+                valid = in_range(entered, date_limits::min_day, date_limits::max_day);
+            } else if (field_column == form_columns::month) {
+                date.month = entered;
+                valid = in_range(entered, date_limits::min_month, date_limits::max_month);
+            } else {
+                date.year = entered;
+                valid = in_range(entered, date_limits::min_year, date_limits::max_year);
+            }
+            if (!valid) {
+                // The key only restarts the field. The scan code of an extended key is
+                // dropped: left pending, it would be taken as the scan code of the next
+                // extended key typed there.
+                if (key == 0) get_key(machine);
+                continue;
+            }
+        }
+
+        if (key == 0) {
+            key = get_key(machine);
+            if (key == scan_codes::f1) {
+                show_help(machine);
+            } else if (key == scan_codes::up || key == scan_codes::down ||
+                       key == scan_codes::left || key == scan_codes::right) {
+                move_focus(focus, key);
+            }
+        }
+        field_column = column_of(focus.date_part);
+
+        if (key != key_codes::enter) continue;
+        const int16_t code = check_request(birth, start, end);
+        prepare_dialog_page(machine);
+        if (code != validation::accepted) {
+            show_error(machine, code, focus, field_column);
+            continue;
+        }
+        SavedPage saved_form;
+        save_page(machine, pages::form, saved_form);
+        show_page(machine, pages::report);
+        make_report(machine, bgi, month_lengths, name, birth, start, end, result.stream());
+        result.note_write_errors();
+        restore_page(machine, pages::form, saved_form);
+        show_page(machine, pages::form);
+    }
+}
+
+}  // namespace
+
+int run_program(pc::Machine& machine) {
+    ResultFile result;
+    try {
+        return run(machine, result);
+    } catch (const pc::ProgramExit& exit) {
+        return finish(machine, result, exit.status);
+    }
+}
+
+}  // namespace app
