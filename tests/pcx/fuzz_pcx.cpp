@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pcx::draw_image(file, surface, x, y);
     pcx::draw_image(file, surface, 0, 0);
     if (size >= pcx::header::palette + pcx::header::palette_size) {
-        const pcx::PaletteRecord record = pcx::palette_from_triples(
-            std::span<const uint8_t, pcx::header::palette_size>(data + pcx::header::palette,
-                                                               pcx::header::palette_size));
+        const pcx::PaletteRecord record =
+            pcx::palette_from_triples(std::span<const uint8_t, pcx::header::palette_size>(
+                data + pcx::header::palette, pcx::header::palette_size));
         if (record.registers[16] != 0) __builtin_trap();
         for (size_t i = 0; i < 16; ++i)
             if (record.registers[i] > 0x3F) __builtin_trap();

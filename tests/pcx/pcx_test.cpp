@@ -1,4 +1,6 @@
 // The PCX display kit against netpbm as an independent peer, and its handling of broken files.
+#include "platform/pcx/pcx.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/pcx/pcx.h"
 #include "platform/pcx/pcx_writer.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder for one test's files, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "pcx_test.XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -33,13 +34,13 @@ public:
     const fs::path& path() const { return path_; }
     std::string file(const char* name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
 bool netpbm_installed() {
-    return std::system("command -v ppmtopcx >/dev/null 2>&1 && command -v pcxtoppm >/dev/null 2>&1") ==
-           0;
+    return std::system(
+               "command -v ppmtopcx >/dev/null 2>&1 && command -v pcxtoppm >/dev/null 2>&1") == 0;
 }
 
 // Runs a netpbm tool with fixed arguments inside the folder; true when it succeeded.
@@ -50,7 +51,8 @@ bool run_in(const TempFolder& folder, const std::string& command) {
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
@@ -177,10 +179,17 @@ TEST(PaletteConversion, ComponentBitsGiveRegisterBits) {
         uint8_t r, g, b, value;
     };
     const Case cases[] = {
-        {0x00, 0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00, 0x04}, {0x55, 0x00, 0x00, 0x20},
-        {0xFF, 0x00, 0x00, 0x24}, {0x00, 0xAA, 0x00, 0x02}, {0x00, 0x55, 0x00, 0x10},
-        {0x00, 0x00, 0xAA, 0x01}, {0x00, 0x00, 0x55, 0x08}, {0xAA, 0x55, 0x00, 0x14},
-        {0xFF, 0xFF, 0xFF, 0x3F}, {0x08, 0x40, 0x48, 0x1D},
+        {0x00, 0x00, 0x00, 0x00},
+        {0xAA, 0x00, 0x00, 0x04},
+        {0x55, 0x00, 0x00, 0x20},
+        {0xFF, 0x00, 0x00, 0x24},
+        {0x00, 0xAA, 0x00, 0x02},
+        {0x00, 0x55, 0x00, 0x10},
+        {0x00, 0x00, 0xAA, 0x01},
+        {0x00, 0x00, 0x55, 0x08},
+        {0xAA, 0x55, 0x00, 0x14},
+        {0xFF, 0xFF, 0xFF, 0x3F},
+        {0x08, 0x40, 0x48, 0x1D},
         // Only bits 3 and 6 count: 0x80 and 0x37 have neither, 0x7F has both.
         {0x80, 0x37, 0x7F, 0x09},
     };
@@ -190,9 +199,10 @@ TEST(PaletteConversion, ComponentBitsGiveRegisterBits) {
     }
     for (int v = 0; v < 64; ++v) {
         const uint32_t rgb = pc::ega_rgb(static_cast<uint8_t>(v));
-        EXPECT_EQ(pcx::ega_register_value(static_cast<uint8_t>(rgb >> 16),
-                                          static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)),
-                  v);
+        EXPECT_EQ(
+            pcx::ega_register_value(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                    static_cast<uint8_t>(rgb)),
+            v);
     }
 }
 
@@ -251,8 +261,8 @@ TEST_P(AgainstNetpbm, ShownPixelsEqualWhatPcxtoppmDecodes) {
     const RgbImage source =
         rgb_of(pattern_indexes(c.width, c.height, 1 << c.planes), c.width, c.height);
     write_ppm(folder.file("source.ppm"), source);
-    ASSERT_TRUE(run_in(folder, "ppmtopcx -planes=" + std::to_string(c.planes) +
-                                   " source.ppm > image.pcx"));
+    ASSERT_TRUE(
+        run_in(folder, "ppmtopcx -planes=" + std::to_string(c.planes) + " source.ppm > image.pcx"));
     ASSERT_TRUE(run_in(folder, "pcxtoppm image.pcx > decoded.ppm"));
     const RgbImage decoded = read_ppm(folder.file("decoded.ppm"));
     ASSERT_EQ(decoded.width, c.width);
@@ -394,7 +404,8 @@ TEST(Decoding, BrokenOrUnsupportedHeadersDrawNothing) {
         {"empty", {}, pcx::results::read_error},
         {"first byte only", {0x0A}, pcx::results::read_error},
         {"other first byte", not_pcx, pcx::results::not_pcx},
-        {"header cut short", {whole_header.begin(), whole_header.begin() + 100},
+        {"header cut short",
+         {whole_header.begin(), whole_header.begin() + 100},
          pcx::results::read_error},
         {"8 bits per pixel", handmade(1, 7, 0, 8, line, 8), pcx::results::unsupported_image},
         {"0 planes", handmade(0, 7, 0, 1, line), pcx::results::unsupported_image},
@@ -403,7 +414,8 @@ TEST(Decoding, BrokenOrUnsupportedHeadersDrawNothing) {
         {"0 bytes per line", handmade(4, 7, 0, 0, line), pcx::results::unsupported_image},
         {"lines shorter than the window", handmade(1, 63, 0, 7, line),
          pcx::results::unsupported_image},
-        {"xmax below xmin", [&] {
+        {"xmax below xmin",
+         [&] {
              std::vector<uint8_t> f = handmade(1, 0, 0, 1, line);
              f[4] = 5;
              return f;
@@ -434,7 +446,7 @@ TEST(Decoding, LyingSizesEndAtTheDataWithAReadError) {
 }
 
 class KitFiles : public ::testing::Test {
-protected:
+  protected:
     KitFiles() {
         m.bios_set_video_mode(pc::video_modes::ega_640x350x16);
         for (int y = 0; y < 350; ++y)
@@ -488,8 +500,7 @@ TEST_F(KitFiles, ShortFileLeavesRecordAndScreenAlone) {
         const std::vector<uint8_t> file(whole.begin(), whole.begin() + static_cast<long>(size));
         write_bytes(folder.file("short.pcx"), file);
         pcx::PaletteRecord record = sentinel;
-        EXPECT_EQ(read_palette(folder.file("short.pcx"), record), pcx::results::read_error)
-            << size;
+        EXPECT_EQ(read_palette(folder.file("short.pcx"), record), pcx::results::read_error) << size;
         EXPECT_EQ(record.registers, sentinel.registers) << size;
         EXPECT_EQ(kit.display_file(folder.file("short.pcx").c_str(), 0, 0, 0),
                   pcx::results::read_error)
@@ -516,7 +527,8 @@ TEST_F(KitFiles, TruncatedDataShowsTheLinesBeforeTheCut) {
     int lines_shown = 0;
     for (int y = 0; y < 30; ++y) {
         bool same = true;
-        for (int x = 0; x < 40; ++x) same = same && fresh.surface().pixel(x, y) == complete[y * 640 + x];
+        for (int x = 0; x < 40; ++x)
+            same = same && fresh.surface().pixel(x, y) == complete[y * 640 + x];
         if (!same) break;
         ++lines_shown;
     }

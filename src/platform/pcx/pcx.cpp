@@ -13,21 +13,21 @@ namespace {
 
 // Bytes of a file held in memory.
 class SpanSource {
-public:
+  public:
     explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     std::optional<uint8_t> next() {
         if (position_ >= bytes_.size()) return std::nullopt;
         return bytes_[position_++];
     }
 
-private:
+  private:
     std::span<const uint8_t> bytes_;
     size_t position_ = 0;
 };
 
 // Bytes of an open file, read in blocks; a read error ends the data like the end of file.
 class FileSource {
-public:
+  public:
     explicit FileSource(std::FILE* file) : file_(file) {}
     std::optional<uint8_t> next() {
         if (position_ == filled_) {
@@ -38,7 +38,7 @@ public:
         return buffer_[position_++];
     }
 
-private:
+  private:
     std::FILE* file_;
     std::array<uint8_t, 16384> buffer_{};
     size_t filled_ = 0;
@@ -61,7 +61,7 @@ uint16_t little_endian_word(const std::array<uint8_t, header::size>& bytes, size
 // less 0xC0) times, so runs may cross line and plane boundaries.
 template <class Source>
 class RunLengthDecoder {
-public:
+  public:
     explicit RunLengthDecoder(Source& source) : source_(source) {}
     std::optional<uint8_t> next() {
         while (remaining_ == 0) {
@@ -77,7 +77,7 @@ public:
         return value_;
     }
 
-private:
+  private:
     Source& source_;
     uint8_t value_ = 0;
     int remaining_ = 0;
@@ -86,8 +86,8 @@ private:
 // Writes one decoded line of `planes` plane lines (each `kept` bytes) at screen line y, image
 // columns [first, end) landing at x + column. Bits outside the image keep the screen's own
 // value, and planes the image lacks are cleared, so it shows its own colours over anything.
-void write_line(pc::EgaSurface& surface, const std::vector<uint8_t>& line, int planes,
-                int64_t kept, int64_t x, int y, int64_t first, int64_t end) {
+void write_line(pc::EgaSurface& surface, const std::vector<uint8_t>& line, int planes, int64_t kept,
+                int64_t x, int y, int64_t first, int64_t end) {
     const int64_t first_byte = (x + first) / 8;
     const int64_t last_byte = (x + end - 1) / 8;
     for (int plane = 0; plane < pc::ega::plane_count; ++plane) {
@@ -98,9 +98,9 @@ void write_line(pc::EgaSurface& surface, const std::vector<uint8_t>& line, int p
                 const int64_t column = screen_x - x;
                 bool set;
                 if (column >= first && column < end) {
-                    set = plane < planes &&
-                          (line[static_cast<size_t>(plane * kept + column / 8)] >>
-                           (7 - column % 8)) & 1;
+                    set = plane < planes && (line[static_cast<size_t>(plane * kept + column / 8)] >>
+                                             (7 - column % 8)) &
+                                                1;
                 } else {
                     set = (surface.pixel(static_cast<int>(screen_x), y) >> plane) & 1;
                 }
@@ -127,10 +127,10 @@ int draw_from(Source& source, pc::EgaSurface& surface, int x_at, int y_at) {
     const int bits_per_pixel = head[header::bits_per_pixel];
     const int planes = head[header::planes];
     const int64_t bytes_per_line = little_endian_word(head, header::bytes_per_line);
-    const int64_t width =
-        int64_t{little_endian_word(head, header::xmax)} - little_endian_word(head, header::xmin) + 1;
-    const int64_t height =
-        int64_t{little_endian_word(head, header::ymax)} - little_endian_word(head, header::ymin) + 1;
+    const int64_t width = int64_t{little_endian_word(head, header::xmax)} -
+                          little_endian_word(head, header::xmin) + 1;
+    const int64_t height = int64_t{little_endian_word(head, header::ymax)} -
+                           little_endian_word(head, header::ymin) + 1;
     if (bits_per_pixel != 1 || planes < 1 || planes > pc::ega::plane_count || width <= 0 ||
         height <= 0 || bytes_per_line * 8 < width) {
         return results::unsupported_image;

@@ -56,7 +56,7 @@ PaletteRecord palette_from_triples(std::span<const uint8_t, header::palette_size
 int draw_image(std::span<const uint8_t> file, pc::EgaSurface& surface, int x, int y);
 
 class DisplayKit {
-public:
+  public:
     explicit DisplayKit(pc::Machine& machine) : machine_(machine) {}
     int select_display(int type);
     int read_file_palette(int type, const char* file, PaletteRecord& palette);
@@ -64,7 +64,7 @@ public:
     int display_file(const char* file, int x, int y, int page);
     int display_type() const { return display_type_; }
 
-private:
+  private:
     pc::Machine& machine_;
     int display_type_ = 0;
 };
