@@ -265,7 +265,7 @@ void write_report(std::FILE* stream, const char* name, const app::Date& birth,
     const int weekday = std::clamp<int>(series.birth_weekday, 0, 6);
     Line(stream)
         .repeat(' ', 21)
-        .text(name)
+        .text(name != nullptr ? name : "")
         .format(" - You was born at %s %d.%d.%d or %" PRId32 " days later Christ",
                 weekday_names[weekday], birth.day, birth.month, birth.year, series.birth_number)
         .end();

@@ -10,7 +10,7 @@
 namespace {
 
 void BM_Request367Days(benchmark::State& state) {
-    // A report of 367 days (13 month blocks) is about 25 KB; the buffer leaves room to spare.
+    // A report of 367 days (13 month blocks) is about 16 KB; the buffer leaves room to spare.
     static std::array<char, 64 * 1024> buffer;
     std::FILE* stream = fmemopen(buffer.data(), buffer.size(), "w");
     const char name[] = "John Smith              ";
