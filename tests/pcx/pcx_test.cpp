@@ -445,6 +445,32 @@ TEST(Decoding, LyingSizesEndAtTheDataWithAReadError) {
     EXPECT_EQ(s.pixel(0, 349), 1);
 }
 
+TEST(TitlePicture, BuiltPictureIsAFullScreenWithTheCurveColours) {
+    const std::string path = std::string(BIORHYTHM_BINARY_DIR) + "/first.ecr";
+    ASSERT_TRUE(fs::exists(path)) << path << " is missing: build the title_picture_file target";
+    const std::vector<uint8_t> file = read_bytes(path);
+    ASSERT_GE(file.size(), 128u);
+    EXPECT_EQ(file[pcx::header::planes], 4);
+    EXPECT_EQ(file[pcx::header::bits_per_pixel], 1);
+    Shown shown(path);
+    ASSERT_EQ(shown.palette_result, pcx::results::ok);
+    ASSERT_EQ(shown.display_result, pcx::results::ok);
+    std::array<int, 16> counts{};
+    for (uint8_t p : shown.machine.surface().pixels()) ++counts[p];
+    for (int colour : {13, 10, 14, 15})
+        EXPECT_GT(counts[static_cast<size_t>(colour)], 500) << colour;
+    EXPECT_GT(counts[0], 640 * 350 / 2) << "the background should be colour 0";
+
+    if (!netpbm_installed()) GTEST_SKIP() << "netpbm (pcxtoppm) is not installed";
+    TempFolder folder;
+    write_bytes(folder.file("first.pcx"), file);
+    ASSERT_TRUE(run_in(folder, "pcxtoppm first.pcx > first.ppm"));
+    const RgbImage decoded = read_ppm(folder.file("first.ppm"));
+    ASSERT_EQ(decoded.width, 640);
+    ASSERT_EQ(decoded.height, 350);
+    expect_screen_shows(shown, decoded);
+}
+
 class KitFiles : public ::testing::Test {
   protected:
     KitFiles() {
