@@ -1,0 +1,361 @@
+// Tests of the biorhythm chart: what it draws (call log) and how it looks (pixels, golden).
+#include "graphics/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "golden_image.h"
+#include "host/scripted/scripted_host.h"
+#include "report/report_file.h"
+#include "report/series.h"
+
+namespace {
+
+using app::Date;
+using graph::Call;
+
+constexpr char name_24[] = "John Smith              ";
+const Date birth{1, 1, 1960};
+
+struct Text {
+    int x;
+    int y;
+    std::string text;
+    int colour;
+    bool operator==(const Text&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Text& t) {
+    return os << "(" << t.x << ", " << t.y << ", \"" << t.text << "\", colour " << t.colour << ")";
+}
+
+struct Line {
+    int x1, y1, x2, y2;
+    bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+    return os << "(" << l.x1 << ", " << l.y1 << ")-(" << l.x2 << ", " << l.y2 << ")";
+}
+
+bool is_month_name(const std::string& s) {
+    return std::any_of(std::begin(report::month_names), std::end(report::month_names),
+                       [&](const char* n) { return s == n; });
+}
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override { machine.set_host(&host); }
+
+    // Computes the series of the request and draws its chart, answering the key with Space.
+    void chart(const Date& start, const Date& end, const char* name = name_24) {
+        series = report::compute_series(birth, start, end, lengths);
+        if (host.script_done()) host.key(' ');
+        graphics::draw_chart(machine, bgi, name, start, series, lengths);
+    }
+
+    std::vector<const Call*> calls_named(const char* operation) const {
+        std::vector<const Call*> out;
+        for (const Call& c : bgi.calls())
+            if (c.operation == operation) out.push_back(&c);
+        return out;
+    }
+    std::vector<Text> texts() const {
+        std::vector<Text> out;
+        for (const Call* c : calls_named("outtextxy"))
+            out.push_back({c->arguments[0], c->arguments[1], c->text, c->colour});
+        return out;
+    }
+    std::vector<Text> month_name_texts() const {
+        std::vector<Text> out;
+        for (const Text& t : texts())
+            if (is_month_name(t.text)) out.push_back(t);
+        return out;
+    }
+    // The lines drawn in a colour and thickness, in order.
+    std::vector<Line> lines(int colour, int thickness) const {
+        std::vector<Line> out;
+        for (const Call* c : calls_named("line"))
+            if (c->colour == colour && c->thickness == thickness)
+                out.push_back({c->arguments[0], c->arguments[1], c->arguments[2], c->arguments[3]});
+        return out;
+    }
+    // Day ticks: the short vertical lines through the axis.
+    std::vector<int> tick_xs() const {
+        std::vector<int> out;
+        for (const Call* c : calls_named("line"))
+            if (c->arguments[1] == 171 && c->arguments[3] == 168 && c->arguments[0] == c->arguments[2])
+                out.push_back(c->arguments[0]);
+        return out;
+    }
+    int frame_right() const {
+        for (const Call* c : calls_named("line"))
+            if (c->arguments[0] == 0 && c->arguments[1] == 340 && c->arguments[3] == 340)
+                return c->arguments[2];
+        return -1;
+    }
+    // The picture as the user saw it while the chart waited for the key.
+    const host::ShownScreen& shown() const { return host.last_shown(); }
+    int pixel(int x, int y) const { return shown().pixels[static_cast<size_t>(y * 640 + x)]; }
+    int count_in(int colour, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += pixel(x, y) == colour ? 1 : 0;
+        return n;
+    }
+
+    host::ScriptedHost host;
+    pc::Machine machine;
+    graph::Graphics bgi{machine};
+    report::MonthLengths lengths;
+    report::BioSeries series;
+};
+
+TEST_F(ChartTest, FiveDaysFromTheTwentyNinthOfJanuary1991) {
+    chart({29, 1, 1991}, {3, 2, 1991});
+    ASSERT_EQ(series.last_index, 5);
+
+    // Set-up, in order, right after the mode switch.
+    const auto& calls = bgi.calls();
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(calls[0].operation, "initgraph");
+    EXPECT_EQ(calls[0].arguments, (std::vector<int>{3, 1}));
+    EXPECT_EQ(calls[0].text, " ");
+    const std::vector<std::pair<std::string, std::vector<int>>> setup = {
+        {"setbkcolor", {0}},         {"setcolor", {15}},         {"setlinestyle", {0, 0, 2}},
+        {"settextjustify", {0, 1}},  {"settextstyle", {2, 0, 1}}};
+    for (size_t i = 0; i < setup.size(); ++i) {
+        EXPECT_EQ(calls[i + 1].operation, setup[i].first);
+        EXPECT_EQ(calls[i + 1].arguments, setup[i].second);
+    }
+
+    // Axes and frame: W is 585.
+    const std::vector<Line> frame = {
+        {10, 170, 595, 170}, {595, 170, 590, 172}, {590, 168, 595, 170}, {10, 298, 10, 42},
+        {10, 42, 8, 47},     {12, 47, 10, 42},     {12, 50, 8, 50},      {12, 290, 8, 290},
+        {0, 0, 0, 340},      {0, 340, 625, 340},   {625, 340, 625, 0},   {625, 0, 0, 0}};
+    EXPECT_EQ(lines(15, 2), frame);
+
+    const std::vector<Text> expected_texts = {
+        {262, 10, "<< BIORITHMS >>", 15}, {40, 20, name_24, 15},
+        {40, 30, "To   .  .     you live", 15}, {65, 30, "29", 15},
+        {90, 30, "1", 15}, {115, 30, "1991", 15}, {230, 30, "11351", 15},
+        {270, 30, " days", 15}, {596, 172, "DAY", 15}, {13, 294, "-100%", 15},
+        {13, 46, "+100%", 15},
+        {100, 310, " Intellectual circle( 33 days)", 13},
+        {100, 320, " Emotional    circle( 28 days)", 10},
+        {100, 330, " Physical     circle( 23 days)", 14},
+        {450, 320, " Life's tonus", 12},
+        {122, 177, "30", 15}, {237, 165, "31", 15}, {352, 177, "1", 15}, {467, 165, "2", 15},
+        {582, 177, "3", 12},  // 3 February 1991 is a Sunday
+        {100, 346, " Press <SPASE> to continue", 15}};
+    const std::vector<Text> drawn = texts();
+    std::vector<Text> without_months;
+    std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(without_months),
+                 [](const Text& t) { return !is_month_name(t.text); });
+    EXPECT_EQ(without_months, expected_texts);
+
+    // The intellectual curve joins days 0..4; day 5 (y 88) gets no segment.
+    const std::vector<Line> intellectual = {{50, 310, 100, 310},
+                                            {10, 191, 125, 170},
+                                            {125, 170, 240, 149},
+                                            {240, 149, 355, 126},
+                                            {355, 126, 470, 106}};
+    EXPECT_EQ(lines(13, 1), intellectual);
+    EXPECT_EQ(series.intellectual[5], 88);
+    const auto tonus = lines(12, 3);
+    ASSERT_EQ(tonus.size(), 1u + 4u + 1u);  // legend, 4 segments, the red Sunday tick
+    EXPECT_EQ(tonus[1].y1, 157) << "the mean of 191, 96 and 185, not the converted tonus 158";
+    EXPECT_EQ(series.tonus[0], 157);
+    for (const Call* c : calls_named("line")) {
+        if (c->colour == 10) {
+            EXPECT_EQ(c->linestyle, graph::line_styles::dotted);
+        }
+        if (c->colour == 14) {
+            EXPECT_EQ(c->linestyle, graph::line_styles::center);
+        }
+    }
+    EXPECT_EQ(tick_xs(), (std::vector<int>{125, 240, 355, 470, 585}));
+
+    // Settings put back, then text mode.
+    const size_t n = calls.size();
+    EXPECT_EQ(calls[n - 4].operation, "setlinestyle");
+    EXPECT_EQ(calls[n - 4].arguments, (std::vector<int>{0, 0xFFFF, 1}));
+    EXPECT_EQ(calls[n - 3].operation, "setbkcolor");
+    EXPECT_EQ(calls[n - 3].arguments, (std::vector<int>{0}));
+    EXPECT_EQ(calls[n - 2].operation, "setcolor");
+    EXPECT_EQ(calls[n - 2].arguments, (std::vector<int>{15}));
+    EXPECT_EQ(calls[n - 1].operation, "closegraph");
+    EXPECT_FALSE(machine.in_graphics_mode());
+    EXPECT_TRUE(host.script_done());
+
+    // On the screen.
+    ASSERT_TRUE(shown().graphics);
+    EXPECT_EQ(pixel(300, 170), 15);                // day axis
+    EXPECT_EQ(pixel(625, 200), 15);                // frame, right side
+    EXPECT_EQ(pixel(10, 191), 13);                 // intellectual day 0
+    EXPECT_EQ(pixel(470, 106), 13);                // intellectual day 4
+    EXPECT_EQ(pixel(471, 105), 0);                 // and nothing beyond it towards day 5
+    EXPECT_EQ(pixel(10, 157), 12);                 // tonus start
+    EXPECT_GT(count_in(12, 580, 172, 595, 182), 5);  // red "3"
+    EXPECT_GT(count_in(15, 465, 160, 480, 170), 5);  // white "2"
+    EXPECT_EQ(count_in(12, 465, 160, 480, 169), 0);
+}
+
+TEST_F(ChartTest, TheToLineLeavesRoomForItsNumbers) {
+    bgi.initgraph(3, 1, " ");
+    bgi.settextstyle(graph::fonts::small, 0, 1);
+    const auto w = [&](const char* s) { return bgi.textwidth(s); };
+    const int number_x[] = {65, 90, 115};
+    const char* widest[] = {"28", "12", "3000"};
+    const char* before[] = {"To   ", "To   .  ", "To   .  .     "};
+    const char* up_to_gap[] = {"To", "To   .", "To   .  ."};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(40 + w(up_to_gap[i]), number_x[i]) << i;
+        EXPECT_LE(number_x[i] + w(widest[i]), 40 + w(before[i])) << i;
+    }
+    EXPECT_LE(40 + w("To   .  .     you live"), 230);
+    EXPECT_LE(230 + w("400000"), 270 + w(" "));
+}
+
+TEST_F(ChartTest, MonthNamesOfLongerPeriods) {
+    struct Case {
+        Date start;
+        Date end;
+        int width;
+        std::vector<Text> names;
+    };
+    const Case cases[] = {
+        {{15, 1, 1991},
+         {20, 4, 1991},
+         584,
+         {{26, 190, " January ", 15},
+          {158, 150, " February", 15},
+          {336, 190, "  March  ", 15},
+          {488, 150, "  April  ", 15}}},
+        // January keeps its row but is too short to be named.
+        {{25, 1, 1991},
+         {20, 4, 1991},
+         584,
+         {{112, 150, " February", 15}, {311, 190, "  March  ", 15}, {481, 150, "  April  ", 15}}},
+    };
+    for (const Case& c : cases) {
+        bgi.clear_calls();
+        chart(c.start, c.end);
+        EXPECT_EQ(frame_right(), c.width + 40);
+        EXPECT_EQ(month_name_texts(), c.names);
+    }
+}
+
+TEST_F(ChartTest, DayScaleAndMarksAcrossPeriodLengths) {
+    struct Case {
+        Date start;
+        Date end;
+        int n;
+        int width;
+        std::vector<int> marked_days;  // empty: every day
+    };
+    std::vector<int> every_11th;
+    for (int d = 1; d <= 364; d += 11) every_11th.push_back(d);
+    every_11th.push_back(366);
+    std::vector<int> every_3rd;
+    for (int d = 1; d <= 94; d += 3) every_3rd.push_back(d);
+    every_3rd.push_back(95);
+    const Case cases[] = {
+        {{1, 1, 1991}, {2, 1, 1991}, 1, 585, {}},
+        {{1, 1, 1991}, {31, 1, 1991}, 30, 584, {}},
+        {{1, 1, 1991}, {1, 2, 1991}, 31, 585, {}},
+        {{15, 1, 1991}, {20, 4, 1991}, 95, 584, every_3rd},
+        {{1, 1, 1991}, {2, 1, 1992}, 366, 584, every_11th},
+    };
+    for (const Case& c : cases) {
+        bgi.clear_calls();
+        chart(c.start, c.end);
+        ASSERT_EQ(series.last_index, c.n);
+        const float s = static_cast<float>(575.0 / c.n);
+        EXPECT_EQ(frame_right(), c.width + 40) << "n " << c.n;
+        std::vector<int> days = c.marked_days;
+        if (days.empty())
+            for (int d = 1; d <= c.n; ++d) days.push_back(d);
+        std::vector<int> xs;
+        for (int d : days) xs.push_back(static_cast<int>(static_cast<double>(s) * d) + 10);
+        EXPECT_EQ(tick_xs(), xs) << "n " << c.n;
+        EXPECT_EQ(tick_xs().back(), c.width) << "the last day lies at W";
+        // Each curve: a legend line and n - 1 segments.
+        for (int colour : {13, 10, 14}) EXPECT_EQ(lines(colour, 1).size(), static_cast<size_t>(c.n)) << c.n;
+    }
+}
+
+TEST_F(ChartTest, PeriodsWithinOneOrTwoMonthsNameEachMonthOnceInsideTheChart) {
+    struct Case {
+        Date start;
+        Date end;
+        std::vector<Text> names;
+    };
+    const Case cases[] = {
+        // One month: centred over the whole day axis.
+        {{1, 1, 1991}, {2, 1, 1991}, {{265, 190, " January ", 15}}},
+        {{5, 3, 1991}, {25, 3, 1991}, {{265, 190, "  March  ", 15}}},
+        // Ends on the last day of its month: the month after has no days here.
+        {{1, 1, 1991}, {31, 1, 1991}, {{265, 190, " January ", 15}}},
+        // Two months, each over its own days: 11 of January, 10 of February.
+        {{20, 1, 1991}, {10, 2, 1991}, {{128, 190, " January ", 15}, {415, 150, " February", 15}}},
+        // A long first part leaves February one day; its name stays inside the day axis.
+        {{3, 1, 1991}, {1, 2, 1991}, {{255, 190, " January ", 15}, {531, 150, " February", 15}}},
+    };
+    for (const Case& c : cases) {
+        bgi.clear_calls();
+        chart(c.start, c.end);
+        ASSERT_LE(series.month_ends, 1);
+        EXPECT_EQ(month_name_texts(), c.names) << c.start.day << "." << c.start.month;
+        for (const Text& t : month_name_texts()) {
+            EXPECT_GE(t.x, 10);
+            EXPECT_LE(t.x + 64, frame_right() - 30);
+        }
+    }
+}
+
+TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
+    pc::Machine plain(pc::Machine::Options{.mouse_driver = true, .ega_adapter = false});
+    host::ScriptedHost plain_host;
+    plain_host.key(' ');
+    plain.set_host(&plain_host);
+    graph::Graphics plain_bgi(plain);
+    report::BioSeries s = report::compute_series(birth, {29, 1, 1991}, {3, 2, 1991}, lengths);
+    try {
+        graphics::draw_chart(plain, plain_bgi, name_24, {29, 1, 1991}, s, lengths);
+        FAIL() << "draw_chart returned";
+    } catch (const pc::ProgramExit& e) {
+        EXPECT_EQ(e.status, 255);
+    }
+    EXPECT_EQ(plain_host.written_stdout(),
+              "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+    ASSERT_EQ(plain_bgi.calls().size(), 2u);
+    EXPECT_EQ(plain_bgi.calls()[1].operation, "setbkcolor");
+    EXPECT_FALSE(plain_host.script_done()) << "no key was read";
+    EXPECT_EQ(plain.video_mode(), pc::video_modes::text_80x25_colour);
+}
+
+TEST_F(ChartTest, AnExtendedKeyEndsTheChartAndLeavesItsScanCodePending) {
+    host.extended(59);
+    chart({29, 1, 1991}, {3, 2, 1991});
+    EXPECT_FALSE(machine.in_graphics_mode());
+    EXPECT_EQ(machine.get_key(), 59);
+}
+
+TEST_F(ChartTest, GoldenPictureOfFifteenthOfJanuaryToTwentiethOfApril1991) {
+    chart({15, 1, 1991}, {20, 4, 1991}, "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2  John Smith   ");
+    ASSERT_TRUE(shown().graphics);
+    uint8_t palette[16];
+    std::copy(shown().palette.begin(), shown().palette.end(), palette);
+    const test_support::RgbImage image = test_support::ega_image(shown().pixels, palette, 640, 350);
+    const std::string problem = test_support::compare_with_golden(
+        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/chart/chart_15jan_20apr_1991.png", image);
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+}  // namespace
