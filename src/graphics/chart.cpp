@@ -37,7 +37,9 @@ constexpr double axis_overhang = 8.0;
 
 // Truncates toward zero; values beyond 16 bits (never met with a real series) are held at its
 // limits instead of being converted out of range.
-int16_t trunc16(double v) { return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0)); }
+int16_t trunc16(double v) {
+    return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
 
 struct Geometry {
     int16_t n;
@@ -52,7 +54,8 @@ struct Geometry {
     double span(int days) const { return static_cast<double>(s) * days; }
     int16_t y_of(int16_t percent) const {
         return static_cast<int16_t>(
-            baseline - trunc16(percent * (static_cast<double>(vertical_scale) * full_scale) / 100.0));
+            baseline -
+            trunc16(percent * (static_cast<double>(vertical_scale) * full_scale) / 100.0));
     }
 };
 
@@ -63,7 +66,8 @@ Geometry geometry_for(int16_t n) {
     g.width = static_cast<int16_t>(g.day_x(n) + origin_x);
     const double vertical = static_cast<double>(vertical_scale);
     g.baseline = static_cast<int16_t>(290 + trunc16(vertical * -full_scale));
-    g.axis_bottom = static_cast<int16_t>(g.baseline - trunc16(vertical * -full_scale - axis_overhang));
+    g.axis_bottom =
+        static_cast<int16_t>(g.baseline - trunc16(vertical * -full_scale - axis_overhang));
     g.axis_top = static_cast<int16_t>(g.baseline - trunc16(vertical * full_scale + axis_overhang));
     return g;
 }
@@ -76,8 +80,10 @@ void convert_series(const Geometry& g, report::BioSeries& series) {
         series.intellectual[k] = g.y_of(series.intellectual[k]);
         series.emotional[k] = g.y_of(series.emotional[k]);
         series.physical[k] = g.y_of(series.physical[k]);
-        series.tonus[k] = static_cast<int16_t>(
-            static_cast<int16_t>(series.intellectual[k] + series.emotional[k] + series.physical[k]) / 3);
+        series.tonus[k] =
+            static_cast<int16_t>(static_cast<int16_t>(series.intellectual[k] + series.emotional[k] +
+                                                      series.physical[k]) /
+                                 3);
     }
 }
 
@@ -249,8 +255,7 @@ void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
          " Emotional    circle( 28 days)"},
         {series.physical, graph::line_styles::center, 1, colours::yellow, 50, 330,
          " Physical     circle( 23 days)"},
-        {series.tonus, graph::line_styles::solid, 3, colours::light_red, 400, 320,
-         " Life's tonus"},
+        {series.tonus, graph::line_styles::solid, 3, colours::light_red, 400, 320, " Life's tonus"},
     };
     for (const Curve& c : curves) draw_curve(bgi, g, c);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ bool is_month_name(const std::string& s) {
 }
 
 class ChartTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { machine.set_host(&host); }
 
     // Computes the series of the request and draws its chart, answering the key with Space.
@@ -88,7 +89,8 @@ protected:
     std::vector<int> tick_xs() const {
         std::vector<int> out;
         for (const Call* c : calls_named("line"))
-            if (c->arguments[1] == 171 && c->arguments[3] == 168 && c->arguments[0] == c->arguments[2])
+            if (c->arguments[1] == 171 && c->arguments[3] == 168 &&
+                c->arguments[0] == c->arguments[2])
                 out.push_back(c->arguments[0]);
         return out;
     }
@@ -126,8 +128,11 @@ TEST_F(ChartTest, FiveDaysFromTheTwentyNinthOfJanuary1991) {
     EXPECT_EQ(calls[0].arguments, (std::vector<int>{3, 1}));
     EXPECT_EQ(calls[0].text, " ");
     const std::vector<std::pair<std::string, std::vector<int>>> setup = {
-        {"setbkcolor", {0}},         {"setcolor", {15}},         {"setlinestyle", {0, 0, 2}},
-        {"settextjustify", {0, 1}},  {"settextstyle", {2, 0, 1}}};
+        {"setbkcolor", {0}},
+        {"setcolor", {15}},
+        {"setlinestyle", {0, 0, 2}},
+        {"settextjustify", {0, 1}},
+        {"settextstyle", {2, 0, 1}}};
     for (size_t i = 0; i < setup.size(); ++i) {
         EXPECT_EQ(calls[i + 1].operation, setup[i].first);
         EXPECT_EQ(calls[i + 1].arguments, setup[i].second);
@@ -140,19 +145,27 @@ TEST_F(ChartTest, FiveDaysFromTheTwentyNinthOfJanuary1991) {
         {0, 0, 0, 340},      {0, 340, 625, 340},   {625, 340, 625, 0},   {625, 0, 0, 0}};
     EXPECT_EQ(lines(15, 2), frame);
 
-    const std::vector<Text> expected_texts = {
-        {262, 10, "<< BIORITHMS >>", 15}, {40, 20, name_24, 15},
-        {40, 30, "To   .  .     you live", 15}, {65, 30, "29", 15},
-        {90, 30, "1", 15}, {115, 30, "1991", 15}, {230, 30, "11351", 15},
-        {270, 30, " days", 15}, {596, 172, "DAY", 15}, {13, 294, "-100%", 15},
-        {13, 46, "+100%", 15},
-        {100, 310, " Intellectual circle( 33 days)", 13},
-        {100, 320, " Emotional    circle( 28 days)", 10},
-        {100, 330, " Physical     circle( 23 days)", 14},
-        {450, 320, " Life's tonus", 12},
-        {122, 177, "30", 15}, {237, 165, "31", 15}, {352, 177, "1", 15}, {467, 165, "2", 15},
-        {582, 177, "3", 12},  // 3 February 1991 is a Sunday
-        {100, 346, " Press <SPASE> to continue", 15}};
+    const std::vector<Text> expected_texts = {{262, 10, "<< BIORITHMS >>", 15},
+                                              {40, 20, name_24, 15},
+                                              {40, 30, "To   .  .     you live", 15},
+                                              {65, 30, "29", 15},
+                                              {90, 30, "1", 15},
+                                              {115, 30, "1991", 15},
+                                              {230, 30, "11351", 15},
+                                              {270, 30, " days", 15},
+                                              {596, 172, "DAY", 15},
+                                              {13, 294, "-100%", 15},
+                                              {13, 46, "+100%", 15},
+                                              {100, 310, " Intellectual circle( 33 days)", 13},
+                                              {100, 320, " Emotional    circle( 28 days)", 10},
+                                              {100, 330, " Physical     circle( 23 days)", 14},
+                                              {450, 320, " Life's tonus", 12},
+                                              {122, 177, "30", 15},
+                                              {237, 165, "31", 15},
+                                              {352, 177, "1", 15},
+                                              {467, 165, "2", 15},
+                                              {582, 177, "3", 12},  // 3 February 1991 is a Sunday
+                                              {100, 346, " Press <SPASE> to continue", 15}};
     const std::vector<Text> drawn = texts();
     std::vector<Text> without_months;
     std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(without_months),
@@ -195,12 +208,12 @@ TEST_F(ChartTest, FiveDaysFromTheTwentyNinthOfJanuary1991) {
 
     // On the screen.
     ASSERT_TRUE(shown().graphics);
-    EXPECT_EQ(pixel(300, 170), 15);                // day axis
-    EXPECT_EQ(pixel(625, 200), 15);                // frame, right side
-    EXPECT_EQ(pixel(10, 191), 13);                 // intellectual day 0
-    EXPECT_EQ(pixel(470, 106), 13);                // intellectual day 4
-    EXPECT_EQ(pixel(471, 105), 0);                 // and nothing beyond it towards day 5
-    EXPECT_EQ(pixel(10, 157), 12);                 // tonus start
+    EXPECT_EQ(pixel(300, 170), 15);                  // day axis
+    EXPECT_EQ(pixel(625, 200), 15);                  // frame, right side
+    EXPECT_EQ(pixel(10, 191), 13);                   // intellectual day 0
+    EXPECT_EQ(pixel(470, 106), 13);                  // intellectual day 4
+    EXPECT_EQ(pixel(471, 105), 0);                   // and nothing beyond it towards day 5
+    EXPECT_EQ(pixel(10, 157), 12);                   // tonus start
     EXPECT_GT(count_in(12, 580, 172, 595, 182), 5);  // red "3"
     EXPECT_GT(count_in(15, 465, 160, 480, 170), 5);  // white "2"
     EXPECT_EQ(count_in(12, 465, 160, 480, 169), 0);
@@ -286,7 +299,8 @@ TEST_F(ChartTest, DayScaleAndMarksAcrossPeriodLengths) {
         EXPECT_EQ(tick_xs(), xs) << "n " << c.n;
         EXPECT_EQ(tick_xs().back(), c.width) << "the last day lies at W";
         // Each curve: a legend line and n - 1 segments.
-        for (int colour : {13, 10, 14}) EXPECT_EQ(lines(colour, 1).size(), static_cast<size_t>(c.n)) << c.n;
+        for (int colour : {13, 10, 14})
+            EXPECT_EQ(lines(colour, 1).size(), static_cast<size_t>(c.n)) << c.n;
     }
 }
 
@@ -354,8 +368,42 @@ TEST_F(ChartTest, GoldenPictureOfFifteenthOfJanuaryToTwentiethOfApril1991) {
     std::copy(shown().palette.begin(), shown().palette.end(), palette);
     const test_support::RgbImage image = test_support::ega_image(shown().pixels, palette, 640, 350);
     const std::string problem = test_support::compare_with_golden(
-        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/chart/chart_15jan_20apr_1991.png", image);
+        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/chart/chart_15jan_20apr_1991.png",
+        image);
     EXPECT_TRUE(problem.empty()) << problem;
+}
+
+}  // namespace
+
+namespace {
+
+// The golden helper itself: a picture survives the PNG round trip, and a mismatch leaves the
+// actual and diff pictures beside the golden file.
+TEST(GoldenImageTest, MismatchWritesActualAndDiffPictures) {
+    const std::string dir = std::string(BIORHYTHM_BINARY_DIR) + "/golden_image_test";
+    std::filesystem::create_directories(dir);
+    const std::string golden = dir + "/picture.png";
+    test_support::RgbImage image{
+        3, 2, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456}};
+    ASSERT_TRUE(test_support::write_file(golden, test_support::encode_png(image)));
+    const auto decoded = test_support::decode_png(*test_support::read_file(golden));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixels, image.pixels);
+    EXPECT_EQ(test_support::compare_with_golden(golden, image), "");
+
+    image.pixels[4] = 0x000000;
+    const std::string problem = test_support::compare_with_golden(golden, image);
+    EXPECT_NE(problem.find("1 pixels differ"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("cp "), std::string::npos) << problem;
+    const auto actual =
+        test_support::decode_png(*test_support::read_file(dir + "/picture.actual.png"));
+    ASSERT_TRUE(actual.has_value());
+    EXPECT_EQ(actual->pixels, image.pixels);
+    const auto diff =
+        test_support::decode_png(*test_support::read_file(dir + "/picture.actual.diff.png"));
+    ASSERT_TRUE(diff.has_value());
+    EXPECT_EQ(diff->pixels[4], 0xFF0000u);
+    EXPECT_NE(diff->pixels[1], 0xFF0000u);
 }
 
 }  // namespace

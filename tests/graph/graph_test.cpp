@@ -1,4 +1,6 @@
 // Tests of the graphics library stand-in: mode switch, settings, lines, clipping, fonts, failure.
+#include "platform/graph/graph.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "host/scripted/scripted_host.h"
-#include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -34,7 +35,7 @@ InkBox ink(const pc::Machine& m, int colour = -1) {
 }
 
 class GraphTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         machine.set_host(&host);
         bgi.initgraph(3, 1, " ");
@@ -145,10 +146,9 @@ TEST(GraphFailureTest, DrawingBeforeInitgraphEndsTheProgramToo) {
     pc::Machine machine;
     machine.set_host(&host);
     Graphics bgi(machine);
-    for (auto draw : {+[](Graphics& g) { g.line(0, 0, 1, 1); },
-                      +[](Graphics& g) { g.outtextxy(0, 0, "a"); },
-                      +[](Graphics& g) { g.setcolor(1); },
-                      +[](Graphics& g) { g.setlinestyle(0, 0, 1); }}) {
+    for (auto draw :
+         {+[](Graphics& g) { g.line(0, 0, 1, 1); }, +[](Graphics& g) { g.outtextxy(0, 0, "a"); },
+          +[](Graphics& g) { g.setcolor(1); }, +[](Graphics& g) { g.setlinestyle(0, 0, 1); }}) {
         EXPECT_THROW(draw(bgi), pc::ProgramExit);
     }
     bgi.closegraph();  // nothing to close, nothing fatal
@@ -266,9 +266,9 @@ TEST_F(GraphTest, TextJustificationPlacesTheTextAroundThePoint) {
     struct Case {
         int horizontal;
         int vertical;
-        int box_left;   // relative to the point
-        int ink_top;    // capitals: cap line
-        int ink_bottom; // capitals: baseline
+        int box_left;    // relative to the point
+        int ink_top;     // capitals: cap line
+        int ink_bottom;  // capitals: baseline
     };
     const Case cases[] = {
         {graph::text_justify::left, graph::text_justify::top, 0, 0, 7},

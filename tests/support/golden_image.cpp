@@ -9,7 +9,8 @@ namespace test_support {
 namespace {
 
 std::string with_suffix(const std::string& path, std::string_view suffix) {
-    const std::string stem = path.size() > 4 && path.ends_with(".png") ? path.substr(0, path.size() - 4) : path;
+    const std::string stem =
+        path.size() > 4 && path.ends_with(".png") ? path.substr(0, path.size() - 4) : path;
     return stem + std::string(suffix);
 }
 
@@ -56,8 +57,8 @@ std::string compare_with_golden(const std::string& golden_path, const RgbImage& 
     if (expected) write_file(diff_path, encode_png(diff_image(*expected, actual)));
     return problem + "; actual picture written to " + actual_path +
            (expected ? " and differences (red) to " + diff_path : std::string()) +
-           ". If the new picture is right, accept it with: cp " + actual_path + " " +
-           golden_path + " (or run the test with BIORHYTHM_ACCEPT_GOLDEN=1).";
+           ". If the new picture is right, accept it with: cp " + actual_path + " " + golden_path +
+           " (or run the test with BIORHYTHM_ACCEPT_GOLDEN=1).";
 }
 
 }  // namespace test_support

@@ -68,7 +68,8 @@ std::vector<uint8_t> encode_png(const RgbImage& image) {
     std::vector<uint8_t> header;
     put_u32(header, static_cast<uint32_t>(image.width));
     put_u32(header, static_cast<uint32_t>(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, no filter set, no interlace
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, no filter set, no interlace
     put_chunk(out, "IHDR", header);
     put_chunk(out, "IDAT", packed);
     put_chunk(out, "IEND", {});
@@ -97,7 +98,8 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
             colour_type = data[9];
         } else if (type == "PLTE") {
             for (uint32_t i = 0; i + 2 < length; i += 3)
-                palette.push_back(static_cast<uint32_t>(data[i]) << 16 | data[i + 1] << 8 | data[i + 2]);
+                palette.push_back(static_cast<uint32_t>(data[i]) << 16 | data[i + 1] << 8 |
+                                  data[i + 2]);
         } else if (type == "IDAT") {
             packed.insert(packed.end(), data, data + length);
         } else if (type == "IEND") {
@@ -111,7 +113,8 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
     std::vector<uint8_t> raw(static_cast<size_t>(height) * (stride + 1));
     uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+    if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) !=
+            Z_OK ||
         raw_size != raw.size())
         return std::nullopt;
 
@@ -128,12 +131,23 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
             const int c = i >= bpp ? previous[i - bpp] : 0;
             int predictor = 0;
             switch (filter) {
-                case 0: predictor = 0; break;
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: predictor = paeth(a, b, c); break;
-                default: return std::nullopt;
+                case 0:
+                    predictor = 0;
+                    break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4:
+                    predictor = paeth(a, b, c);
+                    break;
+                default:
+                    return std::nullopt;
             }
             row[i] = static_cast<uint8_t>(line[1 + i] + predictor);
         }

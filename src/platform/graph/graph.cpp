@@ -293,9 +293,10 @@ void Graphics::line(int x1, int y1, int x2, int y2) {
 }
 
 int Graphics::scaled(int font_units) const {
-    return static_cast<int>(floor_div(static_cast<int64_t>(font_units) * stroke_scale_numerator * size_ +
-                                          stroke_scale_denominator / 2,
-                                      stroke_scale_denominator));
+    return static_cast<int>(
+        floor_div(static_cast<int64_t>(font_units) * stroke_scale_numerator * size_ +
+                      stroke_scale_denominator / 2,
+                  stroke_scale_denominator));
 }
 
 int Graphics::textwidth(const char* text) const {

@@ -59,7 +59,7 @@ struct Call {
 
 // The library's state for one run; every initgraph starts from the default settings.
 class Graphics {
-public:
+  public:
     explicit Graphics(pc::Machine& machine);
 
     void initgraph(int driver, int mode, const char* path);
@@ -82,7 +82,7 @@ public:
     const std::vector<Call>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
 
-private:
+  private:
     struct TextBox {
         int64_t left;
         int64_t top;
@@ -96,8 +96,8 @@ private:
     void reset_settings();
     void plot(int64_t x, int64_t y, int colour);
     void plot_wide(int64_t x, int64_t y, bool x_major, int thickness, int colour);
-    void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
-                   int thickness, int colour, int first_bit);
+    void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, int thickness,
+                   int colour, int first_bit);
     TextBox text_box(int x, int y, int width, int height) const;
     void draw_bitmap_text(int x, int y, const char* text);
     void draw_stroked_text(int x, int y, const char* text);
