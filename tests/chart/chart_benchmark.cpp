@@ -1,0 +1,42 @@
+// Speed of drawing one chart of the longest period, and of the library's text drawing.
+#include <benchmark/benchmark.h>
+
+#include "graphics/chart.h"
+#include "host/scripted/scripted_host.h"
+#include "report/series.h"
+
+namespace {
+
+void BM_DrawChart367Days(benchmark::State& state) {
+    host::ScriptedHost host;
+    pc::Machine machine;
+    machine.set_host(&host);
+    graph::Graphics bgi(machine);
+    report::MonthLengths lengths;
+    const report::BioSeries fresh =
+        report::compute_series({1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}, lengths);
+    for (auto _ : state) {
+        report::BioSeries series = fresh;
+        host.key(' ');
+        bgi.clear_calls();
+        graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series,
+                             lengths);
+        benchmark::DoNotOptimize(machine.surface().pixels().data());
+    }
+    state.counters["calls"] = static_cast<double>(bgi.calls().size());
+}
+BENCHMARK(BM_DrawChart367Days);
+
+void BM_StrokedText(benchmark::State& state) {
+    pc::Machine machine;
+    graph::Graphics bgi(machine);
+    bgi.initgraph(3, 1, " ");
+    bgi.settextstyle(graph::fonts::small, 0, 1);
+    for (auto _ : state) {
+        bgi.clear_calls();
+        bgi.outtextxy(100, 310, " Intellectual circle( 33 days)");
+    }
+}
+BENCHMARK(BM_StrokedText);
+
+}  // namespace
