@@ -1,7 +1,79 @@
 // biorhythm: chooses a host, builds the emulated PC and runs the program on it.
-#include <cstdio>
+#include <unistd.h>
 
-int main() {
-    std::fputs("biorhythm: the terminal host is not built yet\n", stderr);
-    return 1;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "app/program.h"
+#include "host/terminal/terminal_host.h"
+#include "platform/machine/machine.h"
+
+#ifndef BIORHYTHM_VERSION
+#define BIORHYTHM_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* usage = "Usage: biorhythm [--help | --version]\n";
+
+int run_in_terminal() {
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    host::TerminalHost host(host::TerminalHost::Options{
+        .colorterm = std::getenv("COLORTERM"), .term = std::getenv("TERM")});
+    machine.set_host(&host);
+    int status;
+    try {
+        status = app::run_program(machine);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+    } catch (const std::exception& error) {
+        machine.set_host(nullptr);
+        host.restore();
+        host.write_held_output();
+        std::fprintf(stderr, "biorhythm: %s\n", error.what());
+        return 70;
+    }
+    machine.set_host(nullptr);
+    host.restore();
+    host.write_held_output();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+            std::printf(
+                "Usage: biorhythm\n"
+                "Computes biorhythm charts: type a name, a date of birth and a period of up to\n"
+                "366 days; the report is appended to bio.tab in the current folder and the\n"
+                "chart is shown. F1 shows help, Esc leaves.\n"
+                "Runs in a terminal of at least 80x25 characters; the mouse moves between the\n"
+                "fields and its left button acts as Enter.\n"
+                "\n"
+                "  --help     show this help and exit\n"
+                "  --version  show the version and exit\n");
+            return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+            std::printf("biorhythm %s\n", BIORHYTHM_VERSION);
+            return 0;
+        }
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("biorhythm: needs a terminal (standard input and output must be a tty)\n",
+                   stderr);
+        return 1;
+    }
+    try {
+        return run_in_terminal();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "biorhythm: %s\n", error.what());
+        return 70;
+    }
 }

@@ -1,0 +1,170 @@
+// Cell diff encoder: cursor moves, minimal colour changes and UTF-8 glyphs of code page 866.
+#include "host/terminal/frame_encoder.h"
+
+#include <string_view>
+
+#include "host/terminal/cp866.h"
+
+namespace host {
+
+namespace {
+
+void append_number(std::string& out, int32_t n) { out += std::to_string(n); }
+
+// ANSI colour numbers count red, green, blue from bit 0; the PC counts blue, green, red.
+int ansi_of(int pc_colour) {
+    return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
+}
+
+void append_colour(std::string& out, int32_t code, bool background, ColourMode mode) {
+    if (mode == ColourMode::truecolor) {
+        out += background ? "48;2;" : "38;2;";
+        append_number(out, (code >> 16) & 0xFF);
+        out.push_back(';');
+        append_number(out, (code >> 8) & 0xFF);
+        out.push_back(';');
+        append_number(out, code & 0xFF);
+        return;
+    }
+    const int bright = (mode == ColourMode::ansi16 && (code & 8)) ? 60 : 0;
+    append_number(out, (background ? 40 : 30) + bright + ansi_of(code & 7));
+}
+
+void append_pen_change(std::string& out, const Pen& pen, TerminalState& state, ColourMode mode) {
+    if (state.pen_known && state.pen == pen) return;
+    std::string params;
+    auto add = [&params](auto&& append) {
+        if (!params.empty()) params.push_back(';');
+        append();
+    };
+    if (!state.pen_known) {
+        params = "0";
+        if (pen.bold) add([&] { params += "1"; });
+        if (pen.blink) add([&] { params += "5"; });
+        add([&] { append_colour(params, pen.foreground, false, mode); });
+        add([&] { append_colour(params, pen.background, true, mode); });
+    } else {
+        const Pen& was = state.pen;
+        if (pen.bold != was.bold) add([&] { params += pen.bold ? "1" : "22"; });
+        if (pen.blink != was.blink) add([&] { params += pen.blink ? "5" : "25"; });
+        if (pen.foreground != was.foreground)
+            add([&] { append_colour(params, pen.foreground, false, mode); });
+        if (pen.background != was.background)
+            add([&] { append_colour(params, pen.background, true, mode); });
+    }
+    out += "\x1b[";
+    out += params;
+    out.push_back('m');
+    state.pen = pen;
+    state.pen_known = true;
+}
+
+}  // namespace
+
+ColourMode colour_mode_from_environment(const char* colorterm, const char* term) {
+    const std::string_view ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit") return ColourMode::truecolor;
+    const std::string_view t = term ? term : "";
+    // The Linux console and the old terminal types brighten the foreground with bold only.
+    if (t.empty() || t == "dumb" || t.starts_with("linux") || t.starts_with("vt") ||
+        t.starts_with("ansi") || t.starts_with("cons")) {
+        return ColourMode::ansi8;
+    }
+    return ColourMode::ansi16;
+}
+
+TextFrame TextFrame::of(const pc::Machine& machine) {
+    TextFrame f;
+    f.cells = machine.shown_cells();
+    for (uint8_t i = 0; i < 16; ++i) f.palette[i] = machine.palette_value(i);
+    f.blink_enabled = machine.blink_enabled();
+    return f;
+}
+
+int nearest_pc_colour(uint8_t value) {
+    const uint32_t rgb = pc::ega_rgb(value);
+    int best = 0;
+    int64_t best_distance = -1;
+    for (int k = 0; k < 16; ++k) {
+        const uint32_t c = pc::ega_rgb(pc::default_palette[k]);
+        int64_t d = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int64_t diff = static_cast<int64_t>((rgb >> shift) & 0xFF) - ((c >> shift) & 0xFF);
+            d += diff * diff;
+        }
+        if (best_distance < 0 || d < best_distance) {
+            best = k;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
+    const int fg_index = attribute & 0x0F;
+    // With blink enabled bit 7 blinks; without, it selects the bright backgrounds.
+    const int bg_index = (attribute >> 4) & (frame.blink_enabled ? 0x07 : 0x0F);
+    Pen pen;
+    pen.blink = frame.blink_enabled && (attribute & 0x80);
+    const uint8_t fg_value = frame.palette[fg_index];
+    const uint8_t bg_value = frame.palette[bg_index];
+    switch (mode) {
+        case ColourMode::truecolor:
+            pen.foreground = static_cast<int32_t>(pc::ega_rgb(fg_value));
+            pen.background = static_cast<int32_t>(pc::ega_rgb(bg_value));
+            break;
+        case ColourMode::ansi16:
+            pen.foreground = nearest_pc_colour(fg_value);
+            pen.background = nearest_pc_colour(bg_value);
+            break;
+        case ColourMode::ansi8: {
+            const int fg = nearest_pc_colour(fg_value);
+            pen.foreground = fg & 7;
+            pen.bold = (fg & 8) != 0;
+            pen.background = nearest_pc_colour(bg_value) & 7;
+            break;
+        }
+    }
+    return pen;
+}
+
+std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,
+                         TerminalState& state) {
+    std::string out;
+    if (!previous) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        state = TerminalState{};
+    }
+    constexpr int columns = pc::text_memory::columns;
+    for (int i = 0; i < screen_cells; ++i) {
+        const uint16_t cell = next.cells[static_cast<size_t>(i)];
+        const Pen pen = pen_of(static_cast<uint8_t>(cell >> 8), next, mode);
+        if (previous) {
+            const uint16_t was = previous->cells[static_cast<size_t>(i)];
+            if ((was & 0xFF) == (cell & 0xFF) &&
+                pen_of(static_cast<uint8_t>(was >> 8), *previous, mode) == pen) {
+                continue;
+            }
+        }
+        const int row = i / columns;
+        const int column = i % columns;
+        if (state.row != row || state.column != column) {
+            out += "\x1b[";
+            append_number(out, row + 1);
+            if (column > 0) {
+                out.push_back(';');
+                append_number(out, column + 1);
+            }
+            out.push_back('H');
+        }
+        append_pen_change(out, pen, state, mode);
+        append_utf8(out, cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+        state.row = row;
+        // At the last column the cursor stays put (or waits to wrap): its place is not known.
+        state.column = column + 1 < columns ? column + 1 : -1;
+        if (state.column < 0) state.row = -1;
+    }
+    return out;
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+// The text screen as terminal bytes: only the cells that changed since the last frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine/machine.h"
+
+namespace host {
+
+// What colours the terminal can show: 24-bit, the 16 ANSI colours, or 8 with bold for bright.
+enum class ColourMode { truecolor, ansi16, ansi8 };
+
+// COLORTERM and TERM as the environment gives them (either may be null).
+ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
+
+constexpr int screen_cells = pc::text_memory::columns * pc::text_memory::rows;
+
+// Everything that decides how the shown text page looks.
+struct TextFrame {
+    std::array<uint16_t, screen_cells> cells{};
+    std::array<uint8_t, 16> palette = pc::default_palette;
+    bool blink_enabled = true;
+
+    static TextFrame of(const pc::Machine& machine);
+};
+
+// The terminal's graphic rendition: colours as this mode's codes (24-bit RGB, or a PC colour
+// number 0..15 or 0..7), bold and blink.
+struct Pen {
+    int32_t foreground = -1;
+    int32_t background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool operator==(const Pen&) const = default;
+};
+
+// What the terminal is known to hold between frames, so a frame sends only what differs.
+// Anything that disturbs the terminal behind the encoder's back resets it to unknown.
+struct TerminalState {
+    bool pen_known = false;
+    Pen pen;
+    int row = -1;  // cursor, -1 when unknown
+    int column = -1;
+};
+
+// PC colour number 0..15 nearest to a 6-bit EGA palette register value.
+int nearest_pc_colour(uint8_t palette_value);
+
+// The pen a cell's attribute gives in this frame and mode.
+Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode);
+
+// Bytes that turn the terminal from showing `previous` into showing `next` at its top left.
+// Without a previous frame the screen is cleared and drawn whole.
+std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,
+                         TerminalState& state);
+
+}  // namespace host

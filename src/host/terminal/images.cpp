@@ -1,0 +1,281 @@
+// Sixel and kitty image encoders (exact 16 colours), symbol rendering through libchafa, and
+// the reply scanner of the start-up probe.
+#include "host/terminal/images.h"
+
+#include <chafa.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "host/terminal/cp866.h"
+
+namespace host {
+
+namespace {
+
+void append_number(std::string& out, long n) { out += std::to_string(n); }
+
+int percent(uint32_t level) { return static_cast<int>((level * 100 + 127) / 255); }
+
+void append_sixel_run(std::string& out, char sixel, int count) {
+    if (count <= 0) return;
+    if (count > 3) {
+        out.push_back('!');
+        append_number(out, count);
+        out.push_back(sixel);
+    } else {
+        out.append(static_cast<size_t>(count), sixel);
+    }
+}
+
+std::string base64(const uint8_t* data, size_t size) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        const uint32_t b0 = data[i];
+        const uint32_t b1 = i + 1 < size ? data[i + 1] : 0;
+        const uint32_t b2 = i + 2 < size ? data[i + 2] : 0;
+        const uint32_t v = b0 << 16 | b1 << 8 | b2;
+        out.push_back(digits[(v >> 18) & 63]);
+        out.push_back(digits[(v >> 12) & 63]);
+        out.push_back(i + 1 < size ? digits[(v >> 6) & 63] : '=');
+        out.push_back(i + 2 < size ? digits[v & 63] : '=');
+    }
+    return out;
+}
+
+void append_sgr_colour(std::string& out, int colour, bool background, ColourMode mode) {
+    if (mode == ColourMode::truecolor) {
+        out += background ? "48;2;" : "38;2;";
+        append_number(out, (colour >> 16) & 0xFF);
+        out.push_back(';');
+        append_number(out, (colour >> 8) & 0xFF);
+        out.push_back(';');
+        append_number(out, colour & 0xFF);
+    } else {
+        // chafa's indexed colours are ANSI numbers; 8..15 are the bright ones.
+        const int base = background ? 40 : 30;
+        append_number(out, colour >= 8 ? base + 60 + colour - 8 : base + colour);
+    }
+}
+
+}  // namespace
+
+IndexedImage IndexedImage::of(const pc::Machine& machine) {
+    IndexedImage image;
+    image.width = pc::ega::width;
+    image.height = pc::ega::height;
+    image.pixels = &machine.surface().pixels();
+    for (uint8_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(machine.palette_value(i));
+    return image;
+}
+
+std::string encode_sixel(const IndexedImage& image) {
+    std::string out = "\x1bP0;1;0q\"1;1;";
+    append_number(out, image.width);
+    out.push_back(';');
+    append_number(out, image.height);
+    for (int c = 0; c < 16; ++c) {
+        out.push_back('#');
+        append_number(out, c);
+        out += ";2;";
+        append_number(out, percent((image.rgb[c] >> 16) & 0xFF));
+        out.push_back(';');
+        append_number(out, percent((image.rgb[c] >> 8) & 0xFF));
+        out.push_back(';');
+        append_number(out, percent(image.rgb[c] & 0xFF));
+    }
+    const std::vector<uint8_t>& px = *image.pixels;
+    std::vector<uint8_t> bits(static_cast<size_t>(image.width));
+    for (int top = 0; top < image.height; top += 6) {
+        const int band_rows = std::min(6, image.height - top);
+        uint16_t present = 0;
+        for (int y = top; y < top + band_rows; ++y) {
+            for (int x = 0; x < image.width; ++x) present |= 1u << (px[static_cast<size_t>(y * image.width + x)] & 15);
+        }
+        bool first = true;
+        for (int c = 0; c < 16; ++c) {
+            if (!(present & (1u << c))) continue;
+            int last = -1;
+            for (int x = 0; x < image.width; ++x) {
+                uint8_t b = 0;
+                for (int k = 0; k < band_rows; ++k) {
+                    if ((px[static_cast<size_t>((top + k) * image.width + x)] & 15) == c) b |= 1 << k;
+                }
+                bits[static_cast<size_t>(x)] = b;
+                if (b) last = x;
+            }
+            if (!first) out.push_back('$');
+            first = false;
+            out.push_back('#');
+            append_number(out, c);
+            // Runs of one sixel value, up to the last column that has any pixel of this colour.
+            int run = 0;
+            char run_char = 0;
+            for (int x = 0; x <= last; ++x) {
+                const char s = static_cast<char>(63 + bits[static_cast<size_t>(x)]);
+                if (s == run_char) {
+                    ++run;
+                } else {
+                    append_sixel_run(out, run_char, run);
+                    run_char = s;
+                    run = 1;
+                }
+            }
+            append_sixel_run(out, run_char, run);
+        }
+        if (top + 6 < image.height) out.push_back('-');
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(image.width * image.height * 3));
+    for (uint8_t index : *image.pixels) {
+        const uint32_t c = image.rgb[index & 15];
+        rgb.push_back(static_cast<uint8_t>(c >> 16));
+        rgb.push_back(static_cast<uint8_t>(c >> 8));
+        rgb.push_back(static_cast<uint8_t>(c));
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+    std::vector<uint8_t> packed(packed_size);
+    compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6);
+    const std::string data = base64(packed.data(), packed_size);
+
+    constexpr size_t chunk = 4096;
+    std::string out;
+    for (size_t at = 0; at < data.size() || at == 0; at += chunk) {
+        const bool more = at + chunk < data.size();
+        out += "\x1b_G";
+        if (at == 0) {
+            out += "a=T,f=24,o=z,q=2,C=1,s=";
+            append_number(out, image.width);
+            out += ",v=";
+            append_number(out, image.height);
+            out += ",c=";
+            append_number(out, columns);
+            out += ",r=";
+            append_number(out, rows);
+            out += ",i=";
+            append_number(out, image_id);
+            out += ",p=1,";
+        }
+        out += more ? "m=1;" : "m=0;";
+        out.append(data, at, chunk);
+        out += "\x1b\\";
+        if (data.empty()) break;
+    }
+    return out;
+}
+
+std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
+
+std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(image.width * image.height * 4));
+    for (uint8_t index : *image.pixels) {
+        const uint32_t c = image.rgb[index & 15];
+        rgba.push_back(static_cast<uint8_t>(c >> 16));
+        rgba.push_back(static_cast<uint8_t>(c >> 8));
+        rgba.push_back(static_cast<uint8_t>(c));
+        rgba.push_back(0xFF);
+    }
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
+                                              CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                              CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF));
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, mode == ColourMode::truecolor ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                                : mode == ColourMode::ansi16 ? CHAFA_CANVAS_MODE_INDEXED_16
+                                                                             : CHAFA_CANVAS_MODE_INDEXED_8);
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
+                                 image.height, image.width * 4);
+
+    std::string out = "\x1b[0m";
+    int fg_was = -2;
+    int bg_was = -2;
+    for (int y = 0; y < rows; ++y) {
+        out += "\x1b[";
+        append_number(out, y + 1);
+        out.push_back('H');
+        for (int x = 0; x < columns; ++x) {
+            int fg = 0;
+            int bg = 0;
+            if (mode == ColourMode::truecolor) {
+                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+            } else {
+                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+            }
+            fg = std::max(fg, 0);
+            bg = std::max(bg, 0);
+            if (fg != fg_was || bg != bg_was) {
+                out += "\x1b[";
+                append_sgr_colour(out, fg, false, mode);
+                out.push_back(';');
+                append_sgr_colour(out, bg, true, mode);
+                out.push_back('m');
+                fg_was = fg;
+                bg_was = bg;
+            }
+            gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
+            if (ch == 0) ch = ' ';
+            append_utf8(out, static_cast<char32_t>(ch));
+        }
+    }
+    chafa_canvas_unref(canvas);
+    chafa_canvas_config_unref(config);
+    chafa_symbol_map_unref(symbols);
+    return out;
+}
+
+ProbeReply scan_probe_reply(std::string_view s) {
+    ProbeReply reply;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s.substr(i).starts_with("\x1b_G")) {
+            const size_t end = s.find("\x1b\\", i);
+            if (end == std::string_view::npos) {
+                reply.other.append(s.substr(i));  // unfinished: the caller reads on
+                return reply;
+            }
+            const std::string_view body = s.substr(i, end - i);
+            if (body.find("i=31") != std::string_view::npos &&
+                body.find(";OK") != std::string_view::npos) {
+                reply.kitty_graphics = true;
+            }
+            i = end + 2;
+            continue;
+        }
+        if (s.substr(i).starts_with("\x1b[?")) {
+            size_t j = i + 3;
+            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+            if (j < s.size() && s[j] == 'c') {
+                size_t at = i + 3;
+                while (at < j) {
+                    size_t next = s.find(';', at);
+                    if (next == std::string_view::npos || next > j) next = j;
+                    if (s.substr(at, next - at) == "4") reply.sixel = true;
+                    at = next + 1;
+                }
+                reply.complete = true;
+                i = j + 1;
+                continue;
+            }
+        }
+        reply.other.push_back(s[i]);
+        ++i;
+    }
+    return reply;
+}
+
+}  // namespace host
