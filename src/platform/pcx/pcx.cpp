@@ -90,21 +90,33 @@ void write_line(pc::EgaSurface& surface, const std::vector<uint8_t>& line, int p
                 int64_t x, int y, int64_t first, int64_t end) {
     const int64_t first_byte = (x + first) / 8;
     const int64_t last_byte = (x + end - 1) / 8;
+    const bool aligned = x % 8 == 0;
     for (int plane = 0; plane < pc::ega::plane_count; ++plane) {
+        const uint8_t* plane_line =
+            plane < planes ? &line[static_cast<size_t>(plane * kept)] : nullptr;
         for (int64_t byte_x = first_byte; byte_x <= last_byte; ++byte_x) {
+            const int64_t column0 = byte_x * 8 - x;
             uint8_t bits = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const int64_t screen_x = byte_x * 8 + bit;
-                const int64_t column = screen_x - x;
-                bool set;
-                if (column >= first && column < end) {
-                    set = plane < planes && (line[static_cast<size_t>(plane * kept + column / 8)] >>
-                                             (7 - column % 8)) &
-                                                1;
-                } else {
-                    set = (surface.pixel(static_cast<int>(screen_x), y) >> plane) & 1;
+            uint8_t mask = 0;  // the bits that belong to the image
+            if (aligned && column0 >= first && column0 + 8 <= end) {
+                mask = 0xFF;
+                bits = plane_line ? plane_line[column0 / 8] : 0;
+            } else {
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int64_t column = column0 + bit;
+                    if (column < first || column >= end) continue;
+                    mask = static_cast<uint8_t>(mask | 0x80 >> bit);
+                    if (plane_line && (plane_line[column / 8] >> (7 - column % 8)) & 1) {
+                        bits = static_cast<uint8_t>(bits | 0x80 >> bit);
+                    }
                 }
-                bits = static_cast<uint8_t>(bits | set << (7 - bit));
+            }
+            for (int bit = 0; bit < 8 && mask != 0xFF; ++bit) {
+                if (mask & 0x80 >> bit) continue;
+                const int screen_x = static_cast<int>(byte_x * 8 + bit);
+                if ((surface.pixel(screen_x, y) >> plane) & 1) {
+                    bits = static_cast<uint8_t>(bits | 0x80 >> bit);
+                }
             }
             surface.write_plane_byte(1 << plane, static_cast<int>(byte_x), y, bits);
         }
