@@ -1,0 +1,240 @@
+// The entry form: its drawing, editing the name, focus movement by keys and mouse, the help
+// window, and date values held in their field.
+#include <cstdio>
+#include <sstream>
+
+#include "scenario.h"
+
+namespace {
+
+using namespace scenario;
+
+// Characters with escapes for bytes outside printable ASCII, then the attributes in hex.
+std::string dump(const host::ShownScreen& s) {
+    std::ostringstream out;
+    for (int r = 0; r < 25; ++r) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%02d text |", r);
+        out << head;
+        for (int c = 0; c < 80; ++c) {
+            const uint8_t ch = s.char_at(r, c);
+            if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+                out << static_cast<char>(ch);
+            } else {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02X", ch);
+                out << esc;
+            }
+        }
+        std::snprintf(head, sizeof head, "|\n%02d attr  ", r);
+        out << head;
+        for (int c = 0; c < 80; ++c) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", s.attr_at(r, c));
+            out << hex;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string cells_text(const host::ShownScreen& s, int row, int column, int n) {
+    return s.row_text(row).substr(static_cast<size_t>(column), static_cast<size_t>(n));
+}
+
+using FormRun = Run;
+
+TEST_F(FormRun, FormAsDrawnWithTheNameFieldOpen) {
+    const int first = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+    const host::ShownScreen& form = at(first);
+    EXPECT_FALSE(form.graphics);
+    EXPECT_EQ(m->display_start_cell(), 0);  // page 0 is shown at the end
+    expect_golden(golden_path("app", "form.txt"), dump(form));
+    EXPECT_EQ(result_file(), "");
+    EXPECT_TRUE(std::filesystem::exists(dir() / "bio.tab"));
+}
+
+TEST_F(FormRun, OpeningPictureComesFirstForFourSeconds) {
+    const int first = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+    ASSERT_GT(h.shown().size(), 1u);
+    EXPECT_TRUE(h.shown().front().graphics);
+    EXPECT_EQ(h.shown().front().palette[0], 8);  // colour 0 shows dark blue
+    EXPECT_EQ(at(first).at_ms, 4000);
+}
+
+TEST_F(FormRun, TypingAndCorrectingTheName) {
+    type("Jonh  Smith");
+    ext(scan::ctrl_home, true).ext(scan::ctrl_right, true).ext(scan::ctrl_right, true);
+    type("hn");
+    ext(scan::del);  // one of the two blanks
+    const int corrected = mark();
+    ext(scan::ctrl_end, true).type("\b");  // backspace on the last cell: nothing to its left but blanks
+    ext(scan::down);
+    const int left_field = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+
+    const host::ShownScreen& s = at(corrected);
+    EXPECT_EQ(cells_text(s, 11, 15, 25), "John Smith" + std::string(15, ' '));
+    EXPECT_EQ(cursor(s), (Cell{11, 19}));
+    for (int c = 15; c < 39; ++c) {
+        if (c != 19) {
+            EXPECT_EQ(s.attr_at(11, c), 0x4E) << c;
+        }
+    }
+    EXPECT_EQ(s.attr_at(11, 39), 0x79);
+
+    const host::ShownScreen& after = at(left_field);
+    EXPECT_EQ(cells_text(after, 11, 15, 24), "John Smith" + std::string(14, ' '));
+    for (int c = 15; c < 39; ++c) EXPECT_EQ(after.attr_at(11, c), 0x71) << c;
+    EXPECT_EQ(cursor(after), (Cell{14, 12}));
+}
+
+// The ten positions of the form: the name line, then day, month and year of each date.
+struct Position {
+    int row;
+    int part;
+};
+
+int column_of(const Position& p) { return p.row == 11 ? 15 : (p.part == 0 ? 12 : p.part == 1 ? 21 : 29); }
+
+struct FocusCase {
+    Position before;
+    uint8_t arrow;
+    Position after;
+};
+
+std::string name_of(uint8_t arrow) {
+    switch (arrow) {
+        case scan::up: return "Up";
+        case scan::down: return "Down";
+        case scan::left: return "Left";
+        default: return "Right";
+    }
+}
+
+// The whole table of moves, written out.
+std::vector<FocusCase> focus_table() {
+    std::vector<FocusCase> t;
+    const int U = scan::up, D = scan::down, L = scan::left, R = scan::right;
+    for (int p = 0; p < 3; ++p) {
+        t.push_back({{11, p}, static_cast<uint8_t>(U), {19, p}});
+        t.push_back({{11, p}, static_cast<uint8_t>(D), {14, p}});
+        t.push_back({{11, p}, static_cast<uint8_t>(L), {19, 2}});
+        t.push_back({{11, p}, static_cast<uint8_t>(R), {14, 0}});
+    }
+    const int rows[4][4] = {
+        // row, above, below
+        {14, 11, 17, 0}, {17, 14, 19, 0}, {19, 17, 11, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const int row = rows[i][0], above = rows[i][1], below = rows[i][2];
+        for (int p = 0; p < 3; ++p) {
+            t.push_back({{row, p}, static_cast<uint8_t>(U), {above, p}});
+            t.push_back({{row, p}, static_cast<uint8_t>(D), {below, p}});
+        }
+        t.push_back({{row, 0}, static_cast<uint8_t>(L), {above, 2}});
+        t.push_back({{row, 1}, static_cast<uint8_t>(L), {row, 0}});
+        t.push_back({{row, 2}, static_cast<uint8_t>(L), {row, 1}});
+        t.push_back({{row, 0}, static_cast<uint8_t>(R), {row, 1}});
+        t.push_back({{row, 1}, static_cast<uint8_t>(R), {row, 2}});
+        t.push_back({{row, 2}, static_cast<uint8_t>(R), {below, 0}});
+    }
+    return t;
+}
+
+struct FocusParam {
+    FocusCase c;
+    bool mouse;
+};
+
+std::string focus_param_name(const ::testing::TestParamInfo<FocusParam>& info) {
+    const FocusCase& c = info.param.c;
+    return "From" + std::to_string(c.before.row) + "_" + std::to_string(c.before.part) +
+           name_of(c.arrow) + (info.param.mouse ? "ByMouse" : "ByKey");
+}
+
+class FocusMove : public Run, public ::testing::WithParamInterface<FocusParam> {
+protected:
+    // One arrow, from the keyboard or as mouse counts of 41 with the Ctrl key up.
+    void arrow(uint8_t code, bool mouse) {
+        if (!mouse) {
+            ext(code);
+            return;
+        }
+        const int n = 41;
+        motion(code == scan::left ? -n : code == scan::right ? n : 0,
+               code == scan::up ? -n : code == scan::down ? n : 0, false);
+    }
+};
+
+TEST_P(FocusMove, MovesAsTheTableSays) {
+    const auto& [c, mouse] = GetParam();
+    // Every date part gets a valid value first, so that each one can be left.
+    const char* values[9] = {"1", "1", "1960", "1", "1", "1991", "2", "1", "1991"};
+    for (const char* v : values) ext(scan::right).type(v);
+    ext(scan::right);  // back on the name line with the day as the remembered part
+    // To the starting position: on the name line through the part's date line.
+    const int target_row = c.before.row == 11 ? 14 : c.before.row;
+    ext(scan::right);
+    for (int row = 14; row != target_row; row = row == 14 ? 17 : 19) ext(scan::down);
+    for (int p = 0; p < c.before.part; ++p) ext(scan::right);
+    if (c.before.row == 11) ext(scan::up);
+    const int start = mark();
+    arrow(c.arrow, mouse);
+    const int moved = mark();
+    // On the name line the remembered part shows on the way down again.
+    if (c.after.row == 11) ext(scan::down);
+    const int down_again = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(cursor(at(start)), (Cell{c.before.row, column_of(c.before)}));
+    EXPECT_EQ(cursor(at(moved)), (Cell{c.after.row, column_of(c.after)}));
+    if (c.after.row == 11) {
+        EXPECT_EQ(cursor(at(down_again)), (Cell{14, column_of({14, c.after.part})}));
+    }
+}
+
+std::vector<FocusParam> focus_params() {
+    std::vector<FocusParam> v;
+    for (bool mouse : {false, true}) {
+        for (const FocusCase& c : focus_table()) v.push_back({c, mouse});
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FocusMove, ::testing::ValuesIn(focus_params()), focus_param_name);
+
+TEST_F(FormRun, HelpOverTheCurrentFormUntilSpace) {
+    type("Anna");
+    ext(scan::f1);
+    const int help = mark();
+    type("x\r");
+    ext(scan::f1);  // an extended key is dropped as well
+    ext(32);  // Alt+D: its second code is 32
+    const int back = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+
+    for (int k = help; k < back; ++k) {
+        const host::ShownScreen& s = at(k);
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cells_text(s, 5, 16, 48), "    Cursor control realizes by moving with  help");
+        EXPECT_EQ(cells_text(s, 18, 16, 32), "      To continue press <SPASE>.");
+        EXPECT_EQ(cells_text(s, 11, 5, 11), "Your name: ");  // the form stands around the box
+        EXPECT_EQ(cells_text(s, 14, 8, 4), "Day:");
+        EXPECT_EQ(s.attr_at(4, 15), 0x21);
+        EXPECT_EQ(s.attr_at(19, 66), 0x21);
+        EXPECT_EQ(s.attr_at(20, 66), 0x79);
+        EXPECT_EQ(cells_text(s, 23, 33, 8), "Help: F1");
+    }
+    EXPECT_EQ(cells_text(at(back), 11, 15, 4), "Anna");
+    EXPECT_EQ(cursor(at(back)), (Cell{11, 15}));
+    EXPECT_EQ(at(back).attr_at(19, 66), 0x79);
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// Requests: values held in their field, blank fields, the six checks and their dialog, accepted
+// requests with report and chart, and the ways a run ends.
+#include <cstring>
+
+#include "app/program.h"
+
+#include "scenario.h"
+
+namespace {
+
+using namespace scenario;
+using app::Date;
+
+std::string cells_text(const host::ShownScreen& s, int row, int column, int n) {
+    return s.row_text(row).substr(static_cast<size_t>(column), static_cast<size_t>(n));
+}
+
+bool is_form(const host::ShownScreen& s) {
+    return !s.graphics && cells_text(s, 11, 5, 10) == "Your name:" && s.attr_at(5, 12) != 0xCD &&
+           s.attr_at(4, 15) != 0x21;
+}
+
+using Requests = Run;
+
+// ---- values outside their range
+
+struct HeldCase {
+    int rights;  // fields passed from the name line, each given the value 1
+    const char* value;
+    Cell field;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.value << " at " << c.field; }
+
+class Held : public Run, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(Held, ArrowsF1AndEnterOnlyRestartTheField) {
+    const HeldCase& c = GetParam();
+    for (int i = 1; i < c.rights; ++i) ext(scan::right).type("1");
+    ext(scan::right).type(c.value);
+    std::vector<int> marks;
+    for (uint8_t key : {scan::down, scan::up, scan::left, scan::right, scan::f1}) {
+        ext(key);
+        marks.push_back(mark());
+    }
+    enter();
+    marks.push_back(mark());
+    motion(0, 41);
+    marks.push_back(mark());
+    presses(1);
+    marks.push_back(mark());
+    esc();  // from the field that still holds the value
+    EXPECT_EQ(run(), 0);
+    for (int k : marks) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(is_form(at(k)));
+        EXPECT_EQ(cursor(at(k)), c.field);
+        EXPECT_EQ(cells_text(at(k), c.field.row, c.field.column, static_cast<int>(strlen(c.value))),
+                  c.value);
+    }
+    EXPECT_EQ(m->display_start_cell(), 0);
+    EXPECT_EQ(result_file(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Held,
+                         ::testing::Values(HeldCase{1, "0", {14, 12}}, HeldCase{1, "32", {14, 12}},
+                                           HeldCase{1, "-1", {14, 12}}, HeldCase{2, "13", {14, 21}},
+                                           HeldCase{2, "0", {14, 21}}, HeldCase{2, "-5", {14, 21}},
+                                           HeldCase{3, "1899", {14, 29}},
+                                           HeldCase{3, "3001", {14, 29}},
+                                           HeldCase{3, "-999", {14, 29}}));
+
+TEST_F(Requests, ArrowThatWasRefusedDoesNotActOnTheNextKey) {
+    ext(scan::right).type("0");
+    ext(scan::down);  // refused: the day 0 is held
+    ext(scan::del).type("5");
+    ext(scan::right);
+    const int moved = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cursor(at(moved)), (Cell{14, 21}));
+}
+
+TEST_F(Requests, ABlankFieldTakesTheValueLastParsed) {
+    type("Blank Month");
+    ext(scan::right).type("5");
+    ext(scan::right);  // the month is left blank: it takes the 5 of the day
+    ext(scan::right);
+    const int on_year = mark();
+    type("1960");
+    ext(scan::right);  // the day of the start is left blank: it takes 1960 and is refused
+    const int held = mark();
+    ext(scan::right);
+    const int still_held = mark();
+    type("29");
+    ext(scan::right).type("1");
+    ext(scan::right).type("1991");
+    ext(scan::right).type("3");
+    ext(scan::right).type("2");
+    ext(scan::right).type("1991");
+    enter();
+    type(" ");  // leaves the chart
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cursor(at(on_year)), (Cell{14, 29}));
+    EXPECT_EQ(cells_text(at(on_year), 14, 21, 2), "  ");
+    EXPECT_EQ(cursor(at(held)), (Cell{17, 12}));
+    EXPECT_EQ(cursor(at(still_held)), (Cell{17, 12}));
+    EXPECT_NE(result_file().find("Blank Month" + std::string(13, ' ') + " - You was born at "),
+              std::string::npos);
+    EXPECT_NE(result_file().find(" 5.5.1960 or "), std::string::npos);
+}
+
+// ---- the six checks
+
+struct CheckCase {
+    const char* what;
+    Date birth, start, end;
+    int code;  // 0 accepted
+    Cell focus_after;  // where the editor opens once the dialog is closed
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
+
+const char* message_of(int code) {
+    switch (code) {
+        case 1: return "You want calculate negative time period";
+        case 2: return "You want calculate time period before birthday";
+        case 6: return "You want calculate time period more that one year";
+        default: return "This month hasn't so many days";
+    }
+}
+
+int column_of(int code) {
+    switch (code) {
+        case 1: return 19;
+        case 2: return 16;
+        case 6: return 17;
+        default: return 21;
+    }
+}
+
+class Check : public Run, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(Check, RefusedWithItsMessageUntilSpace) {
+    const CheckCase& c = GetParam();
+    request("Checked", c.birth, c.start, c.end);
+    const int before = mark();
+    presses(3);  // several presses between two polls are one Enter
+    const int dialog = mark();
+    type("x\r");
+    ext(scan::f1);
+    const int still = mark();
+    type(" ");
+    const int after = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+
+    for (int k : {dialog, still}) {
+        const host::ShownScreen& s = at(k);
+        SCOPED_TRACE(k);
+        const std::string message = message_of(c.code);
+        EXPECT_EQ(cells_text(s, 5, column_of(c.code), static_cast<int>(message.size())), message);
+        EXPECT_EQ(cells_text(s, 5, column_of(c.code) - 1, 1), " ");
+        EXPECT_EQ(cells_text(s, 7, 22, 26), " To continue press <SPASE>");
+        for (int r = 4; r <= 6; ++r) {
+            EXPECT_EQ(s.attr_at(r, 12), 0xCD);
+            EXPECT_EQ(s.attr_at(r, 66), 0xCD);
+            EXPECT_NE(s.attr_at(r, 67), 0xCD);
+        }
+        EXPECT_EQ(cells_text(s, 14, 8, 4), "Day:");  // the form around the box
+    }
+    EXPECT_TRUE(is_form(at(after)));
+    EXPECT_EQ(cursor(at(after)), c.focus_after);
+    // The form's texts are back as they were when Enter was pressed.
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(at(after).row_text(r), at(before).row_text(r)) << r;
+    EXPECT_EQ(result_file(), "");
+}
+
+constexpr Cell end_year{19, 29};
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Check,
+    ::testing::Values(
+        CheckCase{"start equal to end", {1, 1, 1960}, {29, 1, 1991}, {29, 1, 1991}, 1, end_year},
+        CheckCase{"start after end", {1, 1, 1960}, {3, 2, 1991}, {29, 1, 1991}, 1, end_year},
+        CheckCase{"birth after start", {1, 2, 1991}, {29, 1, 1991}, {3, 2, 1991}, 2, end_year},
+        CheckCase{"29 February 1900 born", {29, 2, 1900}, {29, 1, 1991}, {3, 2, 1991}, 3, {14, 12}},
+        CheckCase{"31 April as start", {1, 1, 1960}, {31, 4, 1991}, {3, 5, 1991}, 4, {17, 12}},
+        CheckCase{"start after an end of 31 April", {1, 1, 1960}, {5, 5, 1991}, {31, 4, 1991}, 5,
+                  {19, 12}},
+        CheckCase{"367 days", {1, 1, 1960}, {1, 1, 1991}, {3, 1, 1992}, 6, end_year},
+        CheckCase{"birth after start and 367 days", {1, 1, 1995}, {1, 1, 1991}, {3, 1, 1992}, 6,
+                  end_year},
+        CheckCase{"31 June born, start after end", {31, 6, 1960}, {5, 5, 1991}, {1, 5, 1991}, 3,
+                  {14, 12}}));
+
+TEST_F(Requests, AfterAMonthErrorTheDayOpensAndTheDatePartStillCounts) {
+    request("Month Error", {1, 1, 1960}, {5, 5, 1991}, {31, 4, 1991});
+    enter();
+    type(" ");
+    const int on_day = mark();
+    ext(scan::right);  // the date part is still the year's: Right goes on to the name line
+    const int moved = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cursor(at(on_day)), (Cell{19, 12}));
+    EXPECT_EQ(cursor(at(moved)), (Cell{11, 15}));
+}
+
+// ---- accepted requests
+
+struct Accepted : Run {
+    // The chart waits for its key with the graphics screen shown.
+    void expect_chart(const host::ShownScreen& s) {
+        ASSERT_TRUE(s.graphics);
+        size_t drawn = 0;
+        for (uint8_t p : s.pixels) drawn += p != 0 ? 1 : 0;
+        EXPECT_GT(drawn, 1000u);
+    }
+};
+
+TEST_F(Accepted, WorkedExampleWritesItsReportShowsTheChartAndBringsTheFormBack) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    const int before = mark();
+    enter();
+    const int chart = mark();
+    type(" ");
+    const int back = mark();
+    esc();
+    EXPECT_EQ(run(), 0);
+
+    expect_chart(at(chart));
+    // The intellectual curve starts at (10, 191); day 1 lies at x 125 on the day axis.
+    EXPECT_NE(at(chart).pixels[191 * 640 + 10], 0);
+    const host::ShownScreen& form = at(back);
+    EXPECT_TRUE(is_form(form));
+    EXPECT_EQ(cursor(form), end_year);
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_EQ(form.row_text(r), at(before).row_text(r)) << r;
+        for (int c = 0; c < 80; ++c) {
+            if (r == 19 && c >= 29 && c <= 32) continue;  // the editor opens at the field's start
+            EXPECT_EQ(form.attr_at(r, c), at(before).attr_at(r, c)) << r << "," << c;
+        }
+    }
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+}
+
+TEST_F(Accepted, TwoRequestsFollowEachOtherInTheFile) {
+    const std::string ivan = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2";
+    request(ivan, {12, 4, 1961}, {20, 2, 1992}, {5, 3, 1992});
+    enter();
+    // An extended key ends the chart; its second code is then read as a plain code (59) by
+    // the year's editor, which it ends without a meaning.
+    ext(scan::f1);
+    const int back = mark();
+    ext(scan::right);  // from the year of the end to the name line
+    request("", {1, 1, 1900}, {29, 2, 1996}, {31, 3, 1996});
+    enter();
+    type("q");
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(is_form(at(back)));
+    EXPECT_EQ(cursor(at(back)), end_year);
+    expect_golden(golden_path("report", "two_requests.tab"), result_file(), false);
+}
+
+TEST_F(Accepted, BoundaryRequestsAreAccepted) {
+    const CheckCase cases[] = {
+        {"birth on the start day", {29, 1, 1991}, {29, 1, 1991}, {3, 2, 1991}, 0, end_year},
+        {"366 days", {1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}, 0, end_year},
+        {"29 February 2000 born", {29, 2, 2000}, {1, 3, 2000}, {2, 3, 2000}, 0, end_year},
+    };
+    int reports = 0;
+    std::vector<int> charts;
+    for (const CheckCase& c : cases) {
+        request(c.what, c.birth, c.start, c.end);
+        enter();
+        charts.push_back(mark());
+        type(" ");
+        ext(scan::right);
+        ++reports;
+    }
+    esc();
+    EXPECT_EQ(run(), 0);
+    for (int k : charts) EXPECT_TRUE(at(k).graphics) << k;
+    const std::string file = result_file();
+    const std::string dashes(179, '-');
+    size_t count = 0;
+    for (size_t at_ = file.find(dashes + "\r\n"); at_ != std::string::npos;
+         at_ = file.find(dashes + "\r\n", at_ + 1))
+        ++count;
+    EXPECT_EQ(count, 2u * reports);  // each report begins and ends with its line of dashes
+    EXPECT_NE(file.find("TO 29.1.1991 YOU LIVE 0 DAYS;"), std::string::npos);
+}
+
+// ---- how a run ends
+
+TEST_F(Requests, ResultFileThatCannotBeCreatedStopsBeforeTheForm) {
+    std::filesystem::create_directory(dir() / "bio.tab");
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(h.err.find("\"bio.tab\""), std::string::npos) << h.err;
+    EXPECT_NE(h.err.find("Is a directory"), std::string::npos) << h.err;
+    for (const host::ShownScreen& s : h.shown()) EXPECT_FALSE(is_form(s));
+}
+
+TEST_F(Requests, ResultFileMissingDirectoryIsReported) {
+    // The working directory is gone: nothing can be created in it.
+    const auto gone = dir() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(h.err.find("cannot create \"bio.tab\": No such file or directory"), std::string::npos)
+        << h.err;
+}
+
+TEST_F(Requests, ReportThatDoesNotReachTheDiskEndsWithStatusOne) {
+    std::filesystem::create_symlink("/dev/full", dir() / "bio.tab");
+    request("Disk Full", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    enter();
+    type(" ");
+    esc();
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(h.err.find("\"bio.tab\": No space left on device"), std::string::npos) << h.err;
+}
+
+TEST_F(Requests, EscWithNothingWrittenIsStatusZeroAndSilent) {
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(h.err, "");
+}
+
+TEST_F(Requests, GraphicsFailureEndsWith255AndKeepsTheReport) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    enter();
+    EXPECT_EQ(run(pc::Machine::Options{.ega_adapter = false}), 255);
+    EXPECT_EQ(h.out, "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+}
+
+TEST_F(Requests, HostEndingTheRunClosesTheFileWithItsReports) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    enter();
+    type(" ");
+    const int waits_before_signal = mark();
+    type("More typing");  // never delivered: the run ends first
+    h.exit_after = {{waits_before_signal + 1, 130}};
+    m = std::make_unique<pc::Machine>();
+    m->set_host(&h);
+    // Not through run(): the script is not used up on purpose.
+    EXPECT_EQ(app::run_program(*m), 130);
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The scenario fixture: temporary working directory, counted script, snapshots and goldens.
+#include "scenario.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/program.h"
+
+namespace scenario {
+
+void RecordingHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
+    if (!deadline_ms && exit_after) {
+        if (exit_after->first == 0) throw pc::ProgramExit{exit_after->second};
+        --exit_after->first;
+    }
+    ScriptedHost::wait(machine, deadline_ms);
+}
+
+std::ostream& operator<<(std::ostream& os, const Cell& c) {
+    return os << "(" << c.row << ", " << c.column << ")";
+}
+
+Run::Run() : old_dir_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "biorhythm-app.XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    std::filesystem::current_path(dir_);
+}
+
+Run::~Run() {
+    std::filesystem::current_path(old_dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+Run& Run::type(std::string_view text) {
+    h.type(text);
+    steps_ += static_cast<int>(text.size());
+    return *this;
+}
+
+Run& Run::ext(uint8_t scan_code, bool ctrl) {
+    h.extended(scan_code, ctrl);
+    ++steps_;
+    return *this;
+}
+
+Run& Run::motion(int dx, int dy, std::optional<bool> ctrl) {
+    h.motion(dx, dy, ctrl);
+    ++steps_;
+    return *this;
+}
+
+Run& Run::presses(int count) {
+    h.presses(count);
+    ++steps_;
+    return *this;
+}
+
+Run& Run::field(std::string_view text, int length) {
+    for (int i = 0; i < length; ++i) ext(scan::del);
+    return type(text);
+}
+
+Run& Run::request(std::string_view name, const app::Date& birth, const app::Date& start,
+                  const app::Date& end) {
+    field(name, 24);
+    for (const app::Date* d : {&birth, &start, &end}) {
+        ext(scan::right).field(std::to_string(d->day), 2);
+        ext(scan::right).field(std::to_string(d->month), 2);
+        ext(scan::right).field(std::to_string(d->year), 4);
+    }
+    return *this;
+}
+
+int Run::run(pc::Machine::Options options) {
+    m = std::make_unique<pc::Machine>(options);
+    m->set_host(&h);
+    const int status = app::run_program(*m);
+    EXPECT_TRUE(h.script_done()) << "the program ended before the script";
+    return status;
+}
+
+const host::ShownScreen& Run::at(int mark) const {
+    // Every wait after the opening picture's pause takes one step, so the last snapshots
+    // belong to the steps one for one.
+    const auto& shown = h.shown();
+    const size_t index = shown.size() - static_cast<size_t>(steps_) + static_cast<size_t>(mark);
+    if (index >= shown.size()) throw std::logic_error("no screen for that mark");
+    return shown[index];
+}
+
+Cell Run::cursor(const host::ShownScreen& s) {
+    Cell found{-1, -1};
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            if (s.attr_at(r, c) != 0x6E) continue;
+            if (found.row >= 0) return {-2, -2};
+            found = {r, c};
+        }
+    }
+    return found;
+}
+
+std::string Run::result_file() const { return read_bytes(dir_ / "bio.tab"); }
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::filesystem::path golden_path(const std::string& area, const std::string& file) {
+    return std::filesystem::path(BIORHYTHM_SOURCE_DIR) / "tests" / "golden" / area / file;
+}
+
+void expect_golden(const std::filesystem::path& golden, const std::string& actual, bool ours) {
+    const char* accept = std::getenv("BIORHYTHM_ACCEPT_GOLDEN");
+    if (ours && accept && std::string_view(accept) == "1") {
+        std::ofstream(golden, std::ios::binary) << actual;
+        return;
+    }
+    if (std::filesystem::exists(golden) && read_bytes(golden) == actual) return;
+    // Another area's golden is only read: its actual output goes into this area's folder.
+    std::filesystem::path actual_path = ours ? golden : golden_path("app", golden.filename());
+    actual_path.replace_filename(golden.stem().string() + ".actual" + golden.extension().string());
+    std::ofstream(actual_path, std::ios::binary) << actual;
+    ADD_FAILURE() << golden << " differs or is missing; the actual output is in " << actual_path
+                  << (ours ? ". If it is right, copy it over the golden file or rerun with "
+                             "BIORHYTHM_ACCEPT_GOLDEN=1."
+                           : ". That golden file belongs to the report's tests.");
+}
+
+}  // namespace scenario
