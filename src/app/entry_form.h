@@ -17,8 +17,8 @@ constexpr int16_t dialog = 2;
 
 namespace form_attributes {
 constexpr int16_t finished = 0x71;  // blue on light grey
-constexpr int16_t editing = 0x4E;  // yellow on red
-constexpr int16_t cursor = 0x6E;   // yellow on brown
+constexpr int16_t editing = 0x4E;   // yellow on red
+constexpr int16_t cursor = 0x6E;    // yellow on brown
 }  // namespace form_attributes
 
 namespace form_columns {

@@ -10,19 +10,27 @@ namespace {
 
 int16_t row_above(int16_t row) {
     switch (row) {
-        case form_rows::name: return form_rows::end;
-        case form_rows::end: return form_rows::start;
-        case form_rows::start: return form_rows::birth;
-        default: return form_rows::name;
+        case form_rows::name:
+            return form_rows::end;
+        case form_rows::end:
+            return form_rows::start;
+        case form_rows::start:
+            return form_rows::birth;
+        default:
+            return form_rows::name;
     }
 }
 
 int16_t row_below(int16_t row) {
     switch (row) {
-        case form_rows::name: return form_rows::birth;
-        case form_rows::birth: return form_rows::start;
-        case form_rows::start: return form_rows::end;
-        default: return form_rows::name;
+        case form_rows::name:
+            return form_rows::birth;
+        case form_rows::birth:
+            return form_rows::start;
+        case form_rows::start:
+            return form_rows::end;
+        default:
+            return form_rows::name;
     }
 }
 

@@ -29,7 +29,7 @@ constexpr const char* result_file_name = "bio.tab";
 // the reports written so far always reach the file. A write that failed is remembered with
 // its reason, so the run can say so when it ends.
 class ResultFile {
-public:
+  public:
     ResultFile() = default;
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
@@ -65,7 +65,7 @@ public:
 
     int error() const { return error_; }
 
-private:
+  private:
     std::FILE* stream_ = nullptr;
     bool write_failed_ = false;
     int error_ = 0;
@@ -96,9 +96,12 @@ bool in_range(int16_t value, int16_t low, int16_t high) { return value >= low &&
 
 int16_t column_of(uint8_t date_part) {
     switch (date_part) {
-        case date_parts::month: return form_columns::month;
-        case date_parts::year: return form_columns::year;
-        default: return form_columns::day;
+        case date_parts::month:
+            return form_columns::month;
+        case date_parts::year:
+            return form_columns::year;
+        default:
+            return form_columns::day;
     }
 }
 
@@ -170,8 +173,8 @@ int run(pc::Machine& machine, ResultFile& result) {
             }
             if (!valid) {
                 // The key only restarts the field. The scan code of an extended key is
-                // dropped: left pending, it would be taken as the scan code of the next
-                // extended key typed there.
+                // dropped: left pending, it would come back as the next key read, where a
+                // scan code such as Alt+]'s 27 reads as Esc.
                 if (key == 0) get_key(machine);
                 continue;
             }

@@ -68,8 +68,8 @@ uint8_t edit_field(pc::Machine& m, MouseState& mouse, const FieldPlace& f, Accep
         const uint8_t key = read_key(m, mouse);
         set_cell_attr(m, f, position, f.editing_attribute);
         // The Ctrl state as it is now that the key has been taken, not when it was typed.
-        const bool ctrl = (bios_byte(m, pc::bios_data::shift_flags) &
-                           pc::bios_data::shift_flag_ctrl) != 0;
+        const bool ctrl =
+            (bios_byte(m, pc::bios_data::shift_flags) & pc::bios_data::shift_flag_ctrl) != 0;
 
         if (accepted(kind, key)) {
             set_field_char(m, f, position, key);
@@ -108,8 +108,8 @@ uint8_t edit_field(pc::Machine& m, MouseState& mouse, const FieldPlace& f, Accep
 uint8_t edit_number(pc::Machine& m, MouseState& mouse, int16_t page, int16_t row, int16_t column,
                     int16_t length, int16_t final_attribute, int16_t editing_attribute,
                     int16_t cursor_attribute, int16_t allow_minus, int16_t& value, float& real) {
-    const FieldPlace field{page,   row, column, length, final_attribute, editing_attribute,
-                           cursor_attribute};
+    const FieldPlace field{
+        page, row, column, length, final_attribute, editing_attribute, cursor_attribute};
     const uint8_t key =
         edit_field(m, mouse, field, allow_minus != 0 ? Accept::number_with_minus : Accept::number);
 
@@ -136,8 +136,8 @@ uint8_t edit_number(pc::Machine& m, MouseState& mouse, int16_t page, int16_t row
 uint8_t edit_text(pc::Machine& m, MouseState& mouse, int16_t page, int16_t row, int16_t column,
                   int16_t length, int16_t final_attribute, int16_t editing_attribute,
                   int16_t cursor_attribute, char* buffer) {
-    const FieldPlace field{page,   row, column, length, final_attribute, editing_attribute,
-                           cursor_attribute};
+    const FieldPlace field{
+        page, row, column, length, final_attribute, editing_attribute, cursor_attribute};
     const uint8_t key = edit_field(m, mouse, field, Accept::text);
     set_field_attr(m, field, field.final_attribute);
     for (int i = 0; i < field.length; ++i) buffer[i] = static_cast<char>(field_char(m, field, i));

@@ -12,8 +12,8 @@ void settle_mouse(pc::Machine& m, MouseState& mouse) {
     mouse_interrupt(m, reset);
     pc::Registers hide{.ax = mouse_functions::hide_pointer};
     mouse_interrupt(m, hide);
-    mouse.state = reset.ax == mouse_functions::driver_installed ? MouseState::present
-                                                                : MouseState::absent;
+    mouse.state =
+        reset.ax == mouse_functions::driver_installed ? MouseState::present : MouseState::absent;
 }
 
 // The driver's counts are 16-bit; only their low byte counts, as a signed byte.

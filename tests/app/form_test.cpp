@@ -72,7 +72,8 @@ TEST_F(FormRun, TypingAndCorrectingTheName) {
     type("hn");
     ext(scan::del);  // one of the two blanks
     const int corrected = mark();
-    ext(scan::ctrl_end, true).type("\b");  // backspace on the last cell: nothing to its left but blanks
+    ext(scan::ctrl_end, true)
+        .type("\b");  // backspace on the last cell: nothing to its left but blanks
     ext(scan::down);
     const int left_field = mark();
     esc();
@@ -100,7 +101,9 @@ struct Position {
     int part;
 };
 
-int column_of(const Position& p) { return p.row == 11 ? 15 : (p.part == 0 ? 12 : p.part == 1 ? 21 : 29); }
+int column_of(const Position& p) {
+    return p.row == 11 ? 15 : (p.part == 0 ? 12 : p.part == 1 ? 21 : 29);
+}
 
 struct FocusCase {
     Position before;
@@ -110,10 +113,14 @@ struct FocusCase {
 
 std::string name_of(uint8_t arrow) {
     switch (arrow) {
-        case scan::up: return "Up";
-        case scan::down: return "Down";
-        case scan::left: return "Left";
-        default: return "Right";
+        case scan::up:
+            return "Up";
+        case scan::down:
+            return "Down";
+        case scan::left:
+            return "Left";
+        default:
+            return "Right";
     }
 }
 
@@ -127,9 +134,10 @@ std::vector<FocusCase> focus_table() {
         t.push_back({{11, p}, static_cast<uint8_t>(L), {19, 2}});
         t.push_back({{11, p}, static_cast<uint8_t>(R), {14, 0}});
     }
-    const int rows[4][4] = {
-        // row, above, below
-        {14, 11, 17, 0}, {17, 14, 19, 0}, {19, 17, 11, 0}};
+    const int rows[4][4] = {// row, above, below
+                            {14, 11, 17, 0},
+                            {17, 14, 19, 0},
+                            {19, 17, 11, 0}};
     for (int i = 0; i < 3; ++i) {
         const int row = rows[i][0], above = rows[i][1], below = rows[i][2];
         for (int p = 0; p < 3; ++p) {
@@ -158,7 +166,7 @@ std::string focus_param_name(const ::testing::TestParamInfo<FocusParam>& info) {
 }
 
 class FocusMove : public Run, public ::testing::WithParamInterface<FocusParam> {
-protected:
+  protected:
     // One arrow, from the keyboard or as mouse counts of 41 with the Ctrl key up.
     void arrow(uint8_t code, bool mouse) {
         if (!mouse) {
@@ -166,8 +174,13 @@ protected:
             return;
         }
         const int n = 41;
-        motion(code == scan::left ? -n : code == scan::right ? n : 0,
-               code == scan::up ? -n : code == scan::down ? n : 0, false);
+        motion(code == scan::left    ? -n
+               : code == scan::right ? n
+                                     : 0,
+               code == scan::up     ? -n
+               : code == scan::down ? n
+                                    : 0,
+               false);
     }
 };
 
@@ -215,7 +228,7 @@ TEST_F(FormRun, HelpOverTheCurrentFormUntilSpace) {
     const int help = mark();
     type("x\r");
     ext(scan::f1);  // an extended key is dropped as well
-    ext(32);  // Alt+D: its second code is 32
+    ext(32);        // Alt+D: its second code is 32
     const int back = mark();
     esc();
     EXPECT_EQ(run(), 0);

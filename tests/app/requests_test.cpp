@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/program.h"
-
 #include "scenario.h"
 
 namespace {
@@ -70,10 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Held,
                                            HeldCase{3, "3001", {14, 29}},
                                            HeldCase{3, "-999", {14, 29}}));
 
-TEST_F(Requests, ArrowThatWasRefusedDoesNotActOnTheNextKey) {
+TEST_F(Requests, ScanCodeOfARefusedKeyIsNotTakenAsTheNextKey) {
     ext(scan::right).type("0");
     ext(scan::down);  // refused: the day 0 is held
-    ext(scan::del).type("5");
+    ext(0x1B);        // Alt+]: its scan code is the code of Esc
+    type("5");
     ext(scan::right);
     const int moved = mark();
     esc();
@@ -116,7 +116,7 @@ TEST_F(Requests, ABlankFieldTakesTheValueLastParsed) {
 struct CheckCase {
     const char* what;
     Date birth, start, end;
-    int code;  // 0 accepted
+    int code;          // 0 accepted
     Cell focus_after;  // where the editor opens once the dialog is closed
 };
 
@@ -124,19 +124,27 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
 
 const char* message_of(int code) {
     switch (code) {
-        case 1: return "You want calculate negative time period";
-        case 2: return "You want calculate time period before birthday";
-        case 6: return "You want calculate time period more that one year";
-        default: return "This month hasn't so many days";
+        case 1:
+            return "You want calculate negative time period";
+        case 2:
+            return "You want calculate time period before birthday";
+        case 6:
+            return "You want calculate time period more that one year";
+        default:
+            return "This month hasn't so many days";
     }
 }
 
 int column_of(int code) {
     switch (code) {
-        case 1: return 19;
-        case 2: return 16;
-        case 6: return 17;
-        default: return 21;
+        case 1:
+            return 19;
+        case 2:
+            return 16;
+        case 6:
+            return 17;
+        default:
+            return 21;
     }
 }
 
@@ -187,12 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"birth after start", {1, 2, 1991}, {29, 1, 1991}, {3, 2, 1991}, 2, end_year},
         CheckCase{"29 February 1900 born", {29, 2, 1900}, {29, 1, 1991}, {3, 2, 1991}, 3, {14, 12}},
         CheckCase{"31 April as start", {1, 1, 1960}, {31, 4, 1991}, {3, 5, 1991}, 4, {17, 12}},
-        CheckCase{"start after an end of 31 April", {1, 1, 1960}, {5, 5, 1991}, {31, 4, 1991}, 5,
+        CheckCase{"start after an end of 31 April",
+                  {1, 1, 1960},
+                  {5, 5, 1991},
+                  {31, 4, 1991},
+                  5,
                   {19, 12}},
         CheckCase{"367 days", {1, 1, 1960}, {1, 1, 1991}, {3, 1, 1992}, 6, end_year},
-        CheckCase{"birth after start and 367 days", {1, 1, 1995}, {1, 1, 1991}, {3, 1, 1992}, 6,
+        CheckCase{"birth after start and 367 days",
+                  {1, 1, 1995},
+                  {1, 1, 1991},
+                  {3, 1, 1992},
+                  6,
                   end_year},
-        CheckCase{"31 June born, start after end", {31, 6, 1960}, {5, 5, 1991}, {1, 5, 1991}, 3,
+        CheckCase{"31 June born, start after end",
+                  {31, 6, 1960},
+                  {5, 5, 1991},
+                  {1, 5, 1991},
+                  3,
                   {14, 12}}));
 
 TEST_F(Requests, AfterAMonthErrorTheDayOpensAndTheDatePartStillCounts) {

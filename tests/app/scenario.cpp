@@ -22,7 +22,8 @@ std::ostream& operator<<(std::ostream& os, const Cell& c) {
 }
 
 Run::Run() : old_dir_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "biorhythm-app.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "biorhythm-app.XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
     std::filesystem::current_path(dir_);
 }

@@ -25,7 +25,7 @@ constexpr uint8_t ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_home =
 // The scripted host, keeping what the program writes to standard output and error, and able
 // to end the run from a given wait as a terminal host does on a signal.
 class RecordingHost : public host::ScriptedHost {
-public:
+  public:
     void write_stdout(std::string_view text) override { out += text; }
     void write_stderr(std::string_view text) override { err += text; }
     void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
@@ -45,7 +45,7 @@ struct Cell {
 std::ostream& operator<<(std::ostream& os, const Cell& c);
 
 class Run : public ::testing::Test {
-public:
+  public:
     Run();
     ~Run() override;
 
@@ -77,7 +77,7 @@ public:
     RecordingHost h;
     std::unique_ptr<pc::Machine> m;
 
-private:
+  private:
     std::filesystem::path old_dir_;
     std::filesystem::path dir_;
     int steps_ = 0;

@@ -1,5 +1,7 @@
 // The field editors: typing, Backspace, Delete, Ctrl moves, the keys that end editing, the
 // number parse and the attributes, each on a field in page 0 with a label right after it.
+#include "textscreen/field_editors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "host/scripted/scripted_host.h"
-#include "textscreen/field_editors.h"
 #include "textscreen/text_pages.h"
 
 namespace {
@@ -30,7 +31,9 @@ struct Rig {
         for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(cell_char(m, page, row, at + i)));
         return s;
     }
-    uint8_t attr(int16_t at) { return m.peek(0xB800, static_cast<uint16_t>(row * 160 + at * 2 + 1)); }
+    uint8_t attr(int16_t at) {
+        return m.peek(0xB800, static_cast<uint16_t>(row * 160 + at * 2 + 1));
+    }
     // The editing position while the last key was awaited: the cell with the cursor attribute.
     int position_shown(int length) {
         const host::ShownScreen& s = h.last_shown();
@@ -75,18 +78,71 @@ void ctrl_ext(host::ScriptedHost& h, uint8_t scan, int times = 1) {
 
 TEST_F(FieldEditor, NumberFieldEditingTable) {
     const EditCase cases[] = {
-        {"typing overwrites and moves right", "1234", [](auto& s) { s.type("56\r"); }, "5634", 13, 2},
-        {"typing on the last cell stays there", "    ", [](auto& s) { s.type("98765\r"); }, "9875", 13, 3},
-        {"backspace at 2", "1234", [](auto& s) { ctrl_ext(s, 116, 2); s.type("\b\r"); }, "134 ", 13, 1},
+        {"typing overwrites and moves right", "1234", [](auto& s) { s.type("56\r"); }, "5634", 13,
+         2},
+        {"typing on the last cell stays there", "    ", [](auto& s) { s.type("98765\r"); }, "9875",
+         13, 3},
+        {"backspace at 2", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 116, 2);
+             s.type("\b\r");
+         },
+         "134 ", 13, 1},
         {"backspace at 0 does nothing", "1234", [](auto& s) { s.type("\b\r"); }, "1234", 13, 0},
-        {"delete at 1", "1234", [](auto& s) { ctrl_ext(s, 116); s.extended(83); s.type("\r"); }, "134 ", 13, 1},
-        {"delete with ctrl held", "1234", [](auto& s) { ctrl_ext(s, 83); s.type("\r"); }, "234 ", 13, 0},
-        {"delete on the last cell", "1234", [](auto& s) { ctrl_ext(s, 117); s.extended(83); s.type("\r"); }, "123 ", 13, 3},
-        {"ctrl-end goes to the last cell of a short text", "5   ", [](auto& s) { ctrl_ext(s, 117); s.type("\r"); }, "5   ", 13, 3},
-        {"ctrl-home goes back to 0", "1234", [](auto& s) { ctrl_ext(s, 117); ctrl_ext(s, 119); s.type("\r"); }, "1234", 13, 0},
-        {"ctrl-left stops at 0", "1234", [](auto& s) { ctrl_ext(s, 116); ctrl_ext(s, 115, 3); s.type("\r"); }, "1234", 13, 0},
-        {"ctrl with the plain arrow codes moves", "1234", [](auto& s) { ctrl_ext(s, 77, 5); ctrl_ext(s, 75); s.type("\r"); }, "1234", 13, 2},
-        {"accepted characters", "    ", [](auto& s) { s.type(" +.e"); ctrl_ext(s, 119); s.type("\r"); }, " +.e", 13, 0},
+        {"delete at 1", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 116);
+             s.extended(83);
+             s.type("\r");
+         },
+         "134 ", 13, 1},
+        {"delete with ctrl held", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 83);
+             s.type("\r");
+         },
+         "234 ", 13, 0},
+        {"delete on the last cell", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 117);
+             s.extended(83);
+             s.type("\r");
+         },
+         "123 ", 13, 3},
+        {"ctrl-end goes to the last cell of a short text", "5   ",
+         [](auto& s) {
+             ctrl_ext(s, 117);
+             s.type("\r");
+         },
+         "5   ", 13, 3},
+        {"ctrl-home goes back to 0", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 117);
+             ctrl_ext(s, 119);
+             s.type("\r");
+         },
+         "1234", 13, 0},
+        {"ctrl-left stops at 0", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 116);
+             ctrl_ext(s, 115, 3);
+             s.type("\r");
+         },
+         "1234", 13, 0},
+        {"ctrl with the plain arrow codes moves", "1234",
+         [](auto& s) {
+             ctrl_ext(s, 77, 5);
+             ctrl_ext(s, 75);
+             s.type("\r");
+         },
+         "1234", 13, 2},
+        {"accepted characters", "    ",
+         [](auto& s) {
+             s.type(" +.e");
+             ctrl_ext(s, 119);
+             s.type("\r");
+         },
+         " +.e", 13, 0},
         {"minus ignored when not allowed", "12  ", [](auto& s) { s.type("-\r"); }, "12  ", 13, 0},
         {"a letter ends editing", "12  ", [](auto& s) { s.type("x"); }, "12  ", 'x', 0},
         {"tab ends editing", "12  ", [](auto& s) { s.type("\t"); }, "12  ", 9, 0},
@@ -98,9 +154,12 @@ TEST_F(FieldEditor, NumberFieldEditingTable) {
         {"end without ctrl", "12  ", [](auto& s) { s.extended(79); }, "12  ", 0, 0, 79},
         {"f1 with ctrl", "12  ", [](auto& s) { ctrl_ext(s, 59); }, "12  ", 0, 0, 59},
         // Ctrl-Left typed ahead while Ctrl was down but taken after it was released.
-        {"ctrl state when the key is taken", "12  ", [](auto& s) { s.extended(115, false); }, "12  ", 0, 0, 115},
-        {"mouse sideways with ctrl moves inside", "1234", [](auto& s) { s.motion(41, 0, true).type("\r"); }, "1234", 13, 1},
-        {"mouse sideways without ctrl leaves", "1234", [](auto& s) { s.motion(-41, 0, false); }, "1234", 0, 0, 75},
+        {"ctrl state when the key is taken", "12  ", [](auto& s) { s.extended(115, false); },
+         "12  ", 0, 0, 115},
+        {"mouse sideways with ctrl moves inside", "1234",
+         [](auto& s) { s.motion(41, 0, true).type("\r"); }, "1234", 13, 1},
+        {"mouse sideways without ctrl leaves", "1234", [](auto& s) { s.motion(-41, 0, false); },
+         "1234", 0, 0, 75},
         {"left press is enter", "1234", [](auto& s) { s.type("9").presses(2); }, "9234", 13, 1},
     };
     for (const EditCase& c : cases) {
@@ -194,9 +253,9 @@ TEST_F(FieldEditor, TextFieldTakesEveryCharacterFrom32AndCopiesWithoutTerminator
     h.type("\x01");
     char buffer[9];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(edit_text(m, mouse, page, row, column, 8, final_attr, editing_attr, cursor_attr,
-                        buffer),
-              1);
+    EXPECT_EQ(
+        edit_text(m, mouse, page, row, column, 8, final_attr, editing_attr, cursor_attr, buffer),
+        1);
     // Typed "\x8F\xE0 xy" over "Ivan    ", backspace removes y, delete removes the blank
     // after x, then 0x7F is written at position 4.
     EXPECT_EQ(std::string(buffer, 8), std::string("\x8F\xE0 x\x7f  ", 7) + " ");
@@ -211,9 +270,9 @@ TEST_F(FieldEditor, TextFieldNeverEndsOnPrintableCodes) {
     for (int c = 32; c < 256; ++c) all.push_back(static_cast<char>(c));
     h.type(all).type("\r");
     char buffer[10];
-    EXPECT_EQ(edit_text(m, mouse, page, row, column, 10, final_attr, editing_attr, cursor_attr,
-                        buffer),
-              13);
+    EXPECT_EQ(
+        edit_text(m, mouse, page, row, column, 10, final_attr, editing_attr, cursor_attr, buffer),
+        13);
     EXPECT_EQ(static_cast<uint8_t>(buffer[9]), 255);  // the last cell took each one in turn
 }
 

@@ -1,8 +1,9 @@
 // The key source: typed keys first, mouse counts to arrows past 40, left presses to Enter.
+#include "textscreen/key_source.h"
+
 #include <gtest/gtest.h>
 
 #include "host/scripted/scripted_host.h"
-#include "textscreen/key_source.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct KeySource : ::testing::Test {
 struct MotionCase {
     const char* what;
     std::vector<std::pair<int, int>> motions;  // one script step each: dx, dy
-    int scan;                                   // the arrow's scan code
+    int scan;                                  // the arrow's scan code
 };
 
 TEST_F(KeySource, MotionBecomesArrowsPastTheThreshold) {
