@@ -81,8 +81,9 @@ TextFrame TextFrame::of(const pc::Machine& machine) {
     return f;
 }
 
-int nearest_pc_colour(uint8_t value) {
-    const uint32_t rgb = pc::ega_rgb(value);
+int nearest_pc_colour(uint8_t value) { return nearest_pc_colour_rgb(pc::ega_rgb(value)); }
+
+int nearest_pc_colour_rgb(uint32_t rgb) {
     int best = 0;
     int64_t best_distance = -1;
     for (int k = 0; k < 16; ++k) {
@@ -100,32 +101,43 @@ int nearest_pc_colour(uint8_t value) {
     return best;
 }
 
-Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
-    const int fg_index = attribute & 0x0F;
-    // With blink enabled bit 7 blinks; without, it selects the bright backgrounds.
-    const int bg_index = (attribute >> 4) & (frame.blink_enabled ? 0x07 : 0x0F);
+Pen pen_of_rgb(uint32_t foreground, uint32_t background, ColourMode mode) {
     Pen pen;
-    pen.blink = frame.blink_enabled && (attribute & 0x80);
-    const uint8_t fg_value = frame.palette[fg_index];
-    const uint8_t bg_value = frame.palette[bg_index];
     switch (mode) {
         case ColourMode::truecolor:
-            pen.foreground = static_cast<int32_t>(pc::ega_rgb(fg_value));
-            pen.background = static_cast<int32_t>(pc::ega_rgb(bg_value));
+            pen.foreground = static_cast<int32_t>(foreground);
+            pen.background = static_cast<int32_t>(background);
             break;
         case ColourMode::ansi16:
-            pen.foreground = nearest_pc_colour(fg_value);
-            pen.background = nearest_pc_colour(bg_value);
+            pen.foreground = nearest_pc_colour_rgb(foreground);
+            pen.background = nearest_pc_colour_rgb(background);
             break;
         case ColourMode::ansi8: {
-            const int fg = nearest_pc_colour(fg_value);
+            const int fg = nearest_pc_colour_rgb(foreground);
             pen.foreground = fg & 7;
             pen.bold = (fg & 8) != 0;
-            pen.background = nearest_pc_colour(bg_value) & 7;
+            pen.background = nearest_pc_colour_rgb(background) & 7;
             break;
         }
     }
     return pen;
+}
+
+Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
+    const int fg_index = attribute & 0x0F;
+    // With blink enabled bit 7 blinks; without, it selects the bright backgrounds.
+    const int bg_index = (attribute >> 4) & (frame.blink_enabled ? 0x07 : 0x0F);
+    Pen pen = pen_of_rgb(pc::ega_rgb(frame.palette[fg_index]), pc::ega_rgb(frame.palette[bg_index]),
+                         mode);
+    pen.blink = frame.blink_enabled && (attribute & 0x80);
+    return pen;
+}
+
+std::string sgr_of(const Pen& pen, ColourMode mode) {
+    std::string out;
+    TerminalState fresh;
+    append_pen_change(out, pen, fresh, mode);
+    return out;
 }
 
 std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,

@@ -45,8 +45,14 @@ struct TerminalState {
     int column = -1;
 };
 
-// PC colour number 0..15 nearest to a 6-bit EGA palette register value.
+// PC colour number 0..15 nearest to a 6-bit EGA palette register value, or to a 24-bit colour.
 int nearest_pc_colour(uint8_t palette_value);
+int nearest_pc_colour_rgb(uint32_t rgb);
+
+// The pen of a foreground and background colour (24-bit) in this mode.
+Pen pen_of_rgb(uint32_t foreground, uint32_t background, ColourMode mode);
+// The whole rendition of a pen, from the terminal's defaults: "ESC [ 0 ; ... m".
+std::string sgr_of(const Pen& pen, ColourMode mode);
 
 // The pen a cell's attribute gives in this frame and mode.
 Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode);

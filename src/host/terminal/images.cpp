@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "host/terminal/cp866.h"
 
@@ -45,21 +46,6 @@ std::string base64(const uint8_t* data, size_t size) {
         out.push_back(i + 2 < size ? digits[v & 63] : '=');
     }
     return out;
-}
-
-void append_sgr_colour(std::string& out, int colour, bool background, ColourMode mode) {
-    if (mode == ColourMode::truecolor) {
-        out += background ? "48;2;" : "38;2;";
-        append_number(out, (colour >> 16) & 0xFF);
-        out.push_back(';');
-        append_number(out, (colour >> 8) & 0xFF);
-        out.push_back(';');
-        append_number(out, colour & 0xFF);
-    } else {
-        // chafa's indexed colours are ANSI numbers; 8..15 are the bright ones.
-        const int base = background ? 40 : 30;
-        append_number(out, colour >= 8 ? base + 60 + colour - 8 : base + colour);
-    }
 }
 
 }  // namespace
@@ -193,17 +179,16 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, mode == ColourMode::truecolor ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                : mode == ColourMode::ansi16 ? CHAFA_CANVAS_MODE_INDEXED_16
-                                                                             : CHAFA_CANVAS_MODE_INDEXED_8);
+    // chafa picks each cell's two colours in 24 bits; fewer colours are then the nearest of the
+    // PC's sixteen, as for text, rather than chafa's idea of the terminal's palette.
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
     chafa_canvas_config_set_symbol_map(config, symbols);
     ChafaCanvas* canvas = chafa_canvas_new(config);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
                                  image.height, image.width * 4);
 
     std::string out = "\x1b[0m";
-    int fg_was = -2;
-    int bg_was = -2;
+    std::optional<Pen> pen_was;
     for (int y = 0; y < rows; ++y) {
         out += "\x1b[";
         append_number(out, y + 1);
@@ -211,21 +196,12 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
         for (int x = 0; x < columns; ++x) {
             int fg = 0;
             int bg = 0;
-            if (mode == ColourMode::truecolor) {
-                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
-            } else {
-                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-            }
-            fg = std::max(fg, 0);
-            bg = std::max(bg, 0);
-            if (fg != fg_was || bg != bg_was) {
-                out += "\x1b[";
-                append_sgr_colour(out, fg, false, mode);
-                out.push_back(';');
-                append_sgr_colour(out, bg, true, mode);
-                out.push_back('m');
-                fg_was = fg;
-                bg_was = bg;
+            chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+            const Pen pen = pen_of_rgb(static_cast<uint32_t>(std::max(fg, 0)),
+                                       static_cast<uint32_t>(std::max(bg, 0)), mode);
+            if (pen != pen_was) {
+                out += sgr_of(pen, mode);
+                pen_was = pen;
             }
             gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
             if (ch == 0) ch = ' ';

@@ -397,6 +397,7 @@ size_t InputDecoder::decode_csi(std::vector<InputEvent>& out, size_t at) {
         ++i;
     }
     const char final = s[i - 1];
+    if (params_end - params_begin > longest_csi) return i;  // no key has such parameters
     const std::vector<int> p = parameters_of(s.substr(params_begin, params_end - params_begin));
     if (marker == '<') {
         if ((final == 'M' || final == 'm') && p.size() >= 3) {

@@ -1,0 +1,156 @@
+// The cell diff encoder: bytes for changed cells, pens in the three colour modes, code page 866.
+#include <gtest/gtest.h>
+
+#include "host/terminal/cp866.h"
+#include "host/terminal/frame_encoder.h"
+
+namespace host {
+namespace {
+
+TextFrame uniform(uint8_t attribute, uint8_t character = ' ') {
+    TextFrame f;
+    f.cells.fill(static_cast<uint16_t>(attribute << 8 | character));
+    return f;
+}
+
+void set(TextFrame& f, int row, int column, uint8_t attribute, uint8_t character) {
+    f.cells[static_cast<size_t>(row * 80 + column)] = static_cast<uint16_t>(attribute << 8 | character);
+}
+
+TEST(FrameEncoder, FirstFrameClearsAndDrawsEveryCell) {
+    TerminalState state;
+    TextFrame f = uniform(0x79);
+    set(f, 0, 0, 0x70, 0xC9);
+    const std::string bytes = encode_frame(nullptr, f, ColourMode::ansi16, state);
+    EXPECT_TRUE(bytes.starts_with("\x1b[0m\x1b[H\x1b[2J"));
+    // The last column leaves the cursor's place unknown, so every row begins with a move.
+    size_t moves = 0;
+    for (size_t at = bytes.find("H"); at != std::string::npos; at = bytes.find("H", at + 1)) ++moves;
+    EXPECT_EQ(moves, 1u + 25u);  // the clear's home, then one per row
+    EXPECT_NE(bytes.find("\xe2\x95\x94"), std::string::npos);  // ╔
+    EXPECT_TRUE(state.pen_known);
+}
+
+TEST(FrameEncoder, UnchangedFrameSendsNothing) {
+    TerminalState state;
+    const TextFrame f = uniform(0x1F, 'x');
+    encode_frame(nullptr, f, ColourMode::truecolor, state);
+    EXPECT_EQ(encode_frame(&f, f, ColourMode::truecolor, state), "");
+}
+
+TEST(FrameEncoder, OneTypedCharacterIsAMoveAndTheGlyph) {
+    TerminalState state;
+    const TextFrame before = uniform(0x79);
+    encode_frame(nullptr, before, ColourMode::truecolor, state);
+    TextFrame after = before;
+    set(after, 11, 15, 0x79, 'J');
+    EXPECT_EQ(encode_frame(&before, after, ColourMode::truecolor, state), "\x1b[12;16HJ");
+    // The next cell along needs no move.
+    TextFrame third = after;
+    set(third, 11, 16, 0x79, 'o');
+    EXPECT_EQ(encode_frame(&after, third, ColourMode::truecolor, state), "o");
+}
+
+TEST(FrameEncoder, ChangedColourSendsOnlyWhatDiffers) {
+    TerminalState state;
+    const TextFrame before = uniform(0x79);
+    encode_frame(nullptr, before, ColourMode::ansi16, state);
+    TextFrame after = before;
+    set(after, 0, 5, 0x7C, '"');  // light red on light grey: only the foreground changes
+    EXPECT_EQ(encode_frame(&before, after, ColourMode::ansi16, state), "\x1b[1;6H\x1b[91m\"");
+}
+
+struct PenCase {
+    const char* what;
+    ColourMode mode;
+    uint8_t attribute;
+    bool blink_enabled;
+    std::string sgr;
+};
+
+TEST(FrameEncoder, PenOfAttributeInEveryMode) {
+    const PenCase cases[] = {
+        {"white on blue, 24-bit", ColourMode::truecolor, 0x1F, true,
+         "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
+        {"white on blue, 16", ColourMode::ansi16, 0x1F, true, "\x1b[0;97;44m"},
+        {"white on blue, 8", ColourMode::ansi8, 0x1F, true, "\x1b[0;1;37;44m"},
+        {"brown is not dark yellow, 24-bit", ColourMode::truecolor, 0x06, true,
+         "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+        {"light blue on light grey, 16", ColourMode::ansi16, 0x79, true, "\x1b[0;94;47m"},
+        {"blinking light magenta on red, 16", ColourMode::ansi16, 0xCD, true, "\x1b[0;5;95;41m"},
+        {"bright red background without blink, 16", ColourMode::ansi16, 0xCD, false,
+         "\x1b[0;95;101m"},
+        {"bright background without blink, 8 has none", ColourMode::ansi8, 0xCD, false,
+         "\x1b[0;1;35;41m"},
+        {"blinking, 24-bit", ColourMode::truecolor, 0xCD, true,
+         "\x1b[0;5;38;2;255;85;255;48;2;170;0;0m"},
+    };
+    for (const PenCase& c : cases) {
+        TerminalState state;
+        TextFrame before = uniform(0x07);
+        before.blink_enabled = c.blink_enabled;
+        TextFrame after = before;
+        set(after, 2, 3, c.attribute, 'x');
+        EXPECT_EQ(encode_frame(&before, after, c.mode, state), "\x1b[3;4H" + c.sgr + "x") << c.what;
+    }
+}
+
+TEST(FrameEncoder, PaletteChangeRedrawsTheCellsOfThatColourOnly) {
+    TerminalState state;
+    TextFrame before = uniform(0x07);
+    set(before, 5, 5, 0x01, 'b');
+    encode_frame(nullptr, before, ColourMode::truecolor, state);
+    TextFrame after = before;
+    after.palette[1] = 0x3C;  // colour 1 shown as light red
+    const std::string bytes = encode_frame(&before, after, ColourMode::truecolor, state);
+    EXPECT_EQ(bytes, "\x1b[6;6H\x1b[38;2;255;85;85mb");
+}
+
+TEST(FrameEncoder, BlinkBitFollowsTheModeControlRegister) {
+    TerminalState state;
+    TextFrame before = uniform(0x07);
+    set(before, 0, 0, 0x9F, '*');
+    encode_frame(nullptr, before, ColourMode::ansi16, state);
+    TextFrame after = before;
+    after.blink_enabled = false;
+    EXPECT_EQ(encode_frame(&before, after, ColourMode::ansi16, state), "\x1b[1H\x1b[97;104m*");
+}
+
+TEST(FrameEncoder, ColourModeFromEnvironment) {
+    EXPECT_EQ(colour_mode_from_environment("truecolor", "xterm-256color"), ColourMode::truecolor);
+    EXPECT_EQ(colour_mode_from_environment("24bit", nullptr), ColourMode::truecolor);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "xterm-256color"), ColourMode::ansi16);
+    EXPECT_EQ(colour_mode_from_environment("", "screen"), ColourMode::ansi16);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "linux"), ColourMode::ansi8);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "vt100"), ColourMode::ansi8);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, nullptr), ColourMode::ansi8);
+}
+
+TEST(CodePage866, GlyphsAsThePcShowsThem) {
+    const struct {
+        uint8_t byte;
+        char32_t glyph;
+    } cases[] = {{0x00, U' '},      {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x1B, U'\u2190'},
+                 {0x1F, U'\u25BC'}, {'A', U'A'},       {0x7F, U'\u2302'}, {0x80, U'\u0410'},
+                 {0x9F, U'\u042F'}, {0xA0, U'\u0430'}, {0xAF, U'\u043F'}, {0xB0, U'\u2591'},
+                 {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'},
+                 {0xDF, U'\u2580'}, {0xE0, U'\u0440'}, {0xEF, U'\u044F'}, {0xF0, U'\u0401'},
+                 {0xF1, U'\u0451'}, {0xFC, U'\u2116'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}};
+    for (const auto& c : cases) EXPECT_EQ(cp866_to_unicode(c.byte), c.glyph) << int(c.byte);
+}
+
+TEST(CodePage866, UpperHalfRoundTrips) {
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        EXPECT_EQ(unicode_to_cp866(cp866_to_unicode(static_cast<uint8_t>(b))), b) << b;
+    }
+    EXPECT_FALSE(unicode_to_cp866(U'\u00E9'));
+}
+
+TEST(CodePage866, Utf8) {
+    std::string s;
+    for (char32_t c : {U'A', U'\u00A0', U'\u2554', U'\U0001F600'}) append_utf8(s, c);
+    EXPECT_EQ(s, "A\xc2\xa0\xe2\x95\x94\xf0\x9f\x98\x80");
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,29 @@
+// Fuzz target: any tty bytes, cut into reads at any points and times, decode without a fault,
+// and the decoder is always left able to read the next plain key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/terminal/input_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    host::InputDecoder decoder;
+    int64_t now = 0;
+    size_t at = 0;
+    // The first byte of each chunk says how long the chunk is and how much time passes.
+    while (at < size) {
+        const uint8_t control = data[at++];
+        const size_t length = std::min<size_t>(control & 0x1F, size - at);
+        now += (control >> 5) * 9;
+        decoder.feed(std::string_view(reinterpret_cast<const char*>(data + at), length), now);
+        at += length;
+    }
+    // Any leftover is settled after the silence; then a plain key must come through alone.
+    now += host::InputDecoder::escape_timeout_ms;
+    decoder.expire(now);
+    if (decoder.deadline_ms()) std::abort();
+    const auto events = decoder.feed("a", now + 1);
+    if (events.size() != 1 || events[0].key.word != 0x1E61) std::abort();
+    return 0;
+}

@@ -1,0 +1,220 @@
+// Sixel and kitty images decoded back to pixels, the symbol fallback, and the probe replies.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/terminal/images.h"
+
+namespace host {
+namespace {
+
+IndexedImage image_of(const std::vector<uint8_t>& pixels, int width, int height) {
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = &pixels;
+    for (uint8_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(pc::default_palette[i]);
+    return image;
+}
+
+// Every colour index in a pattern that crosses band and run boundaries.
+std::vector<uint8_t> pattern(int width, int height) {
+    std::vector<uint8_t> px(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            px[static_cast<size_t>(y * width + x)] =
+                static_cast<uint8_t>(x < width / 2 ? (x / 3 + y) % 16 : (y / 4) % 3 * 5);
+        }
+    }
+    return px;
+}
+
+// A small sixel reader: colour registers and pixels as register numbers (-1 never painted).
+struct Sixel {
+    int width = 0, height = 0;
+    std::map<int, std::array<int, 3>> registers;
+    std::vector<int> pixels;
+};
+
+Sixel read_sixel(const std::string& s) {
+    Sixel out;
+    const size_t q = s.find('q');
+    EXPECT_TRUE(s.starts_with("\x1bP"));
+    EXPECT_TRUE(s.ends_with("\x1b\\"));
+    size_t i = q + 1;
+    auto number = [&] {
+        int n = 0;
+        while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+        return n;
+    };
+    EXPECT_EQ(s[i], '"');
+    ++i;
+    number(), ++i, number(), ++i;
+    out.width = number();
+    ++i;
+    out.height = number();
+    out.pixels.assign(static_cast<size_t>(out.width * out.height), -1);
+    int colour = 0, x = 0, band = 0;
+    while (i < s.size() - 2) {
+        const char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') {
+                ++i;
+                number();
+                std::array<int, 3> rgb{};
+                for (int& v : rgb) ++i, v = number();
+                out.registers[colour] = rgb;
+            }
+        } else if (c == '$') {
+            x = 0, ++i;
+        } else if (c == '-') {
+            x = 0, ++band, ++i;
+        } else {
+            int repeat = 1;
+            if (c == '!') ++i, repeat = number();
+            const int bits = s[i++] - 63;
+            EXPECT_GE(bits, 0);
+            for (int r = 0; r < repeat; ++r, ++x) {
+                for (int k = 0; k < 6; ++k) {
+                    const int y = band * 6 + k;
+                    if ((bits >> k & 1) && y < out.height && x < out.width)
+                        out.pixels[static_cast<size_t>(y * out.width + x)] = colour;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Sixel, PixelsAndColoursRoundTrip) {
+    const int width = 37, height = 20;  // not a whole number of bands
+    const std::vector<uint8_t> px = pattern(width, height);
+    const Sixel read = read_sixel(encode_sixel(image_of(px, width, height)));
+    ASSERT_EQ(read.width, width);
+    ASSERT_EQ(read.height, height);
+    for (int i = 0; i < width * height; ++i) ASSERT_EQ(read.pixels[static_cast<size_t>(i)], px[static_cast<size_t>(i)]) << i;
+    // Registers in percent: 0x55 is 33, 0xAA is 67, 0xFF 100.
+    EXPECT_EQ(read.registers.at(6), (std::array<int, 3>{67, 33, 0}));     // brown
+    EXPECT_EQ(read.registers.at(12), (std::array<int, 3>{100, 33, 33}));  // light red
+    EXPECT_EQ(read.registers.size(), 16u);
+}
+
+TEST(Sixel, PaletteRegistersFollowTheAttributeController) {
+    const std::vector<uint8_t> px(12, 1);
+    IndexedImage image = image_of(px, 4, 3);
+    image.rgb[1] = pc::ega_rgb(0x3E);  // colour 1 shown as yellow
+    const Sixel read = read_sixel(encode_sixel(image));
+    EXPECT_EQ(read.registers.at(1), (std::array<int, 3>{100, 100, 33}));
+}
+
+TEST(Sixel, RunsAreCoded) {
+    const std::vector<uint8_t> px(640 * 6, 4);
+    const std::string s = encode_sixel(image_of(px, 640, 6));
+    EXPECT_NE(s.find("#4!640~"), std::string::npos);
+}
+
+std::vector<uint8_t> from_base64(const std::string& text) {
+    std::vector<uint8_t> out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else continue;
+        acc = acc << 6 | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> bits));
+        }
+    }
+    return out;
+}
+
+TEST(Kitty, ChunksCarryTheExactRgbOfEveryPixel) {
+    const int width = 640, height = 350;
+    const std::vector<uint8_t> px = pattern(width, height);
+    const std::string s = encode_kitty(image_of(px, width, height), 80, 25, 1);
+    std::string data;
+    size_t chunks = 0;
+    for (size_t at = 0; at < s.size();) {
+        ASSERT_TRUE(s.compare(at, 3, "\x1b_G") == 0);
+        const size_t end = s.find("\x1b\\", at);
+        const std::string chunk = s.substr(at + 3, end - at - 3);
+        const std::string control = chunk.substr(0, chunk.find(';'));
+        const std::string payload = chunk.substr(chunk.find(';') + 1);
+        EXPECT_LE(payload.size(), 4096u);
+        if (chunks == 0) {
+            EXPECT_NE(control.find("a=T"), std::string::npos);
+            EXPECT_NE(control.find("f=24"), std::string::npos);
+            EXPECT_NE(control.find("s=640,v=350,c=80,r=25"), std::string::npos);
+            EXPECT_NE(control.find("o=z"), std::string::npos);
+        }
+        at = end + 2;
+        EXPECT_EQ(control.ends_with("m=0"), at == s.size()) << "only the last chunk ends";
+        data += payload;
+        ++chunks;
+    }
+    EXPECT_GT(chunks, 1u);
+    const std::vector<uint8_t> packed = from_base64(data);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
+    uLongf size = rgb.size();
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint32_t want = pc::ega_rgb(pc::default_palette[px[i]]);
+        const uint32_t got = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+        ASSERT_EQ(got, want) << i;
+    }
+}
+
+TEST(Symbols, FillTheScreenAreaInTheImagesColours) {
+    std::vector<uint8_t> px(640 * 350, 1);  // blue, with a white lower half
+    for (size_t i = px.size() / 2; i < px.size(); ++i) px[i] = 15;
+    const std::string s = encode_symbols(image_of(px, 640, 350), 80, 25, ColourMode::truecolor);
+    EXPECT_NE(s.find("\x1b[1H"), std::string::npos);
+    EXPECT_NE(s.find("\x1b[25H"), std::string::npos);
+    EXPECT_EQ(s.find("\x1b[26H"), std::string::npos);
+    EXPECT_NE(s.find("0;0;170"), std::string::npos);
+    EXPECT_NE(s.find("255;255;255"), std::string::npos);
+    const std::string sixteen = encode_symbols(image_of(px, 640, 350), 80, 25, ColourMode::ansi16);
+    EXPECT_EQ(sixteen.find("38;2"), std::string::npos);
+    EXPECT_NE(sixteen.find("44"), std::string::npos);  // blue background
+}
+
+TEST(Probe, Replies) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool complete, kitty, sixel;
+        std::string other;
+    } cases[] = {
+        {"kitty and sixel", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", true, true, true, ""},
+        {"sixel only", "\x1b[?64;1;2;4;6;9;15;18;21;22c", true, false, true, ""},
+        {"neither", "\x1b[?62;22c", true, false, false, ""},
+        {"40 is not 4", "\x1b[?64;40c", true, false, false, ""},
+        {"kitty refusal", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?1;2c", true, false, false, ""},
+        {"keys typed meanwhile", "ab\x1b[?1;2c\x1b[A", true, false, false, "ab\x1b[A"},
+        {"unfinished", "\x1b[?62;4", false, false, false, "\x1b[?62;4"},
+        {"no answer", "", false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const ProbeReply r = scan_probe_reply(c.bytes);
+        EXPECT_EQ(r.complete, c.complete) << c.what;
+        EXPECT_EQ(r.kitty_graphics, c.kitty) << c.what;
+        EXPECT_EQ(r.sixel, c.sixel) << c.what;
+        EXPECT_EQ(r.other, c.other) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace host
