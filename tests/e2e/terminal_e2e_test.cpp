@@ -1,0 +1,430 @@
+// The built biorhythm in a pseudo-terminal, its screen read back through libvterm.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int generous_ms = 30000;  // the opening picture alone pauses 4 s
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// How the emulated terminal answers the program's device attributes query.
+enum class Answer { sixel, plain, none };
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+    return o << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+// The program running in a pty whose other end is a libvterm screen.
+class Terminal {
+public:
+    Terminal(int rows, int columns, Answer answer, std::vector<std::string> env = {})
+        : rows_(rows), columns_(columns), answer_(answer) {
+        char folder[] = "/tmp/biorhythm-e2e-XXXXXX";
+        dir_ = mkdtemp(folder);
+        if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
+        vt_ = vterm_new(rows, columns);
+        vterm_set_utf8(vt_, 1);
+        // libvterm's own replies are dropped: this harness answers queries itself.
+        vterm_output_set_callback(vt_, [](const char*, size_t, void*) {}, nullptr);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+            auto* self = static_cast<Terminal*>(user);
+            if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = value->boolean;
+            if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
+            if (prop == VTERM_PROP_MOUSE) self->mouse_ = value->number;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+
+        struct winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(columns);
+        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("COLORTERM", "truecolor", 1);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            execl(BIORHYTHM_EXE, "biorhythm", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    ~Terminal() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        vterm_free(vt_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    const fs::path& dir() const { return dir_; }
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+    bool altscreen() const { return altscreen_; }
+    bool cursor_visible() const { return cursor_visible_; }
+    int mouse() const { return mouse_; }
+
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    void resize(int rows, int columns) {
+        rows_ = rows;
+        columns_ = columns;
+        vterm_set_size(vt_, rows, columns);
+        struct winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(columns);
+        ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
+    }
+
+    // Reads what the program wrote for up to `ms` milliseconds.
+    void pump(int ms) {
+        struct pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return;
+        char buffer[65536];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        const size_t before = output_.size();
+        output_.append(buffer, static_cast<size_t>(n));
+        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+        // Answer every device attributes query that completed in this read.
+        const size_t from = before >= 3 ? before - 3 : 0;
+        for (size_t at = output_.find("\x1b[c", from); at != std::string::npos;
+             at = output_.find("\x1b[c", at + 1)) {
+            if (answer_ == Answer::sixel) send("\x1b[?62;4;22c");
+            if (answer_ == Answer::plain) send("\x1b[?62;22c");
+        }
+    }
+
+    bool wait_for(const std::function<bool()>& done, int timeout_ms = generous_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pump(50);
+        }
+        return true;
+    }
+
+    bool wait_for_text(int row, const std::string& text, int timeout_ms = generous_ms) {
+        return wait_for([&] { return row_text(row).find(text) != std::string::npos; }, timeout_ms);
+    }
+
+    bool form_shown() { return row_text(11).find("Your name:") != std::string::npos; }
+
+    // Exit status, or -1 when the program did not end in time.
+    int wait_exit(int timeout_ms = generous_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pump(20);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                for (int i = 0; i < 5; ++i) pump(10);  // the last bytes
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 1000 + WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+
+    std::string row_text(int row) const {
+        std::string out;
+        for (int c = 0; c < columns_; ++c) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
+            append_utf8(out, cell.chars[0] ? cell.chars[0] : ' ');
+        }
+        return out;
+    }
+
+    VTermScreenCell cell(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        return cell;
+    }
+    Rgb foreground(int row, int column) const { return rgb(cell(row, column).fg); }
+    Rgb background(int row, int column) const { return rgb(cell(row, column).bg); }
+
+private:
+    Rgb rgb(VTermColor c) const {
+        vterm_screen_convert_color_to_rgb(screen_, &c);
+        return Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
+    }
+
+    fs::path dir_;
+    int rows_, columns_;
+    Answer answer_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    bool altscreen_ = false;
+    bool cursor_visible_ = true;
+    int mouse_ = 0;
+};
+
+constexpr Rgb white{255, 255, 255}, blue{0, 0, 170}, light_grey{170, 170, 170},
+    light_red{255, 85, 85}, light_blue{85, 85, 255}, black{0, 0, 0};
+
+const std::string up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", f1 = "\x1bOP";
+
+// The worked example: birth 1.1.1960, period 29.1.1991 to 3.2.1991.
+void type_request(Terminal& t, const std::string& name, const std::string& dates) {
+    t.send(name);
+    std::string keys;
+    std::string part;
+    for (char c : dates + " ") {
+        if (c == ' ') {
+            t.send(right);
+            t.pump(30);
+            t.send(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    t.pump(100);
+}
+
+void expect_terminal_given_back(const Terminal& t) {
+    EXPECT_FALSE(t.altscreen()) << "alternate screen still on";
+    EXPECT_TRUE(t.cursor_visible()) << "cursor still hidden";
+    EXPECT_EQ(t.mouse(), 0) << "mouse reporting still on";
+    EXPECT_NE(t.output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+const fs::path golden = fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/report/worked_example.tab";
+
+TEST(Terminal, FormAsDrawnThenEscLeavesCleanly) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    EXPECT_TRUE(t.altscreen());
+    EXPECT_FALSE(t.cursor_visible());
+    EXPECT_EQ(t.mouse(), VTERM_PROP_MOUSE_MOVE);
+    EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
+    EXPECT_NE(t.row_text(4).find("B I O R I T H M S"), std::string::npos);
+    EXPECT_NE(t.row_text(13).find("Result file => \"bio.tab\""), std::string::npos);
+    EXPECT_NE(t.row_text(23).find("Help: F1"), std::string::npos);
+    // Exact palette colours in 24 bits.
+    EXPECT_EQ(t.foreground(4, 30), white);
+    EXPECT_EQ(t.background(4, 30), blue);
+    EXPECT_EQ(t.foreground(13, 60), light_red);  // the quoted file name
+    EXPECT_EQ(t.background(13, 60), light_grey);
+    EXPECT_EQ(t.foreground(2, 40), light_blue);
+    EXPECT_EQ(t.background(8, 13), black);  // the title box's shadow
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_terminal_given_back(t);
+    EXPECT_TRUE(fs::exists(t.dir() / "bio.tab"));
+}
+
+TEST(Terminal, CyrillicNameIsShownInTheField) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("Иван Петров");
+    EXPECT_TRUE(t.wait_for_text(11, "Your name:Иван Петров", 5000)) << t.row_text(11);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send(f1);
+    ASSERT_TRUE(t.wait_for_text(6, "control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse.", 5000))
+        << t.row_text(6);
+    t.send("x");  // only Space closes it
+    t.pump(200);
+    EXPECT_NE(t.row_text(18).find("To continue press <SPASE>."), std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(6).find("control keys") == std::string::npos; },
+                           5000));
+
+    // A period that ends before it starts, submitted with the left mouse button.
+    type_request(t, "A", "1 1 1960 3 2 1991 29 1 1991");
+    t.send("\x1b[<0;40;12M");
+    ASSERT_TRUE(t.wait_for_text(5, "You want calculate negative time period", 5000))
+        << t.row_text(5);
+    EXPECT_NE(t.row_text(7).find(" To continue press <SPASE>"), std::string::npos);
+    EXPECT_TRUE(t.cell(5, 40).attrs.blink) << "the dialog box blinks";
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(5).find("negative") == std::string::npos; },
+                           5000));
+    EXPECT_TRUE(t.form_shown());
+    EXPECT_NE(t.row_text(17).find("Day:3  Month:2  Year:1991"), std::string::npos) << t.row_text(17);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(read_file(t.dir() / "bio.tab"), "") << "a refused request writes nothing";
+}
+
+TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
+    Terminal t(25, 80, Answer::sixel);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    const size_t before = t.output().size();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.output().find("\x1bP0;1;0q\"1;1;640;350", before) != std::string::npos &&
+               t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) != std::string::npos;
+    })) << "no sixel image after Enter";
+    t.pump(300);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    EXPECT_NE(t.row_text(11).find("John Smith"), std::string::npos);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_terminal_given_back(t);
+    const std::string actual = read_file(t.dir() / "bio.tab");
+    if (actual != read_file(golden)) {
+        std::ofstream(fs::path(golden).replace_extension(".actual.tab"), std::ios::binary) << actual;
+        ADD_FAILURE() << "bio.tab differs from " << golden
+                      << "; the actual file is written beside it as worked_example.actual.tab";
+    }
+}
+
+TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
+    Terminal t(25, 80, Answer::none);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    const size_t before = t.output().size();
+    t.send("\r");
+    // Block and border symbols fill the screen in place of the form.
+    auto symbols_shown = [&] {
+        int symbols = 0;
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const uint32_t ch = t.cell(r, c).chars[0];
+                if (ch >= 0x2500 && ch <= 0x259F) ++symbols;
+            }
+        }
+        return !t.form_shown() && symbols > 100;
+    };
+    ASSERT_TRUE(t.wait_for(symbols_shown));
+    EXPECT_EQ(t.output().find("\x1bP", before), std::string::npos) << "no sixel without the answer";
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+}
+
+TEST(Terminal, SigtermEndsWith143AndKeepsTheReport) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
+    t.pump(300);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    kill(t.pid(), SIGTERM);
+    EXPECT_EQ(t.wait_exit(), 143);
+    expect_terminal_given_back(t);
+    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+}
+
+TEST(Terminal, CtrlCEndsWith130) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(), 130);
+    expect_terminal_given_back(t);
+}
+
+TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
+    Terminal t(20, 70, Answer::plain);
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"))
+        << t.row_text(0);
+    t.resize(30, 100);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");  // at the top left
+    EXPECT_EQ(t.row_text(26), std::string(100, ' '));
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// The program's answers outside a terminal.
+struct PlainRun {
+    int status;
+    std::string out, err;
+};
+
+PlainRun run_plain(const std::string& arguments) {
+    char folder[] = "/tmp/biorhythm-e2e-XXXXXX";
+    const fs::path dir = mkdtemp(folder);
+    const std::string command = std::string("cd ") + dir.string() + " && " + BIORHYTHM_EXE + " " +
+                                arguments + " </dev/null >out 2>err";
+    const int status = std::system(command.c_str());
+    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
+          read_file(dir / "err")};
+    fs::remove_all(dir);
+    return r;
+}
+
+TEST(CommandLine, AnswersWithoutATerminal) {
+    const PlainRun help = run_plain("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: biorhythm")) << help.out;
+    const PlainRun version = run_plain("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("biorhythm 1.")) << version.out;
+    const PlainRun wrong = run_plain("--colour");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.starts_with("Usage: biorhythm")) << wrong.err;
+    const PlainRun no_tty = run_plain("");
+    EXPECT_EQ(no_tty.status, 1);
+    EXPECT_NE(no_tty.err.find("needs a terminal"), std::string::npos) << no_tty.err;
+}
+
+}  // namespace
