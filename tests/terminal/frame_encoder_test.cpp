@@ -51,6 +51,25 @@ TEST(FrameEncoder, OneTypedCharacterIsAMoveAndTheGlyph) {
     EXPECT_EQ(encode_frame(&after, third, ColourMode::truecolor, state), "o");
 }
 
+TEST(FrameEncoder, ShortMovesAlongTheRow) {
+    TerminalState state;
+    TextFrame a = uniform(0x79);
+    encode_frame(nullptr, a, ColourMode::ansi16, state);
+    TextFrame b = a;
+    set(b, 11, 15, 0x79, 'J');
+    encode_frame(&a, b, ColourMode::ansi16, state);  // the cursor is now at column 16
+    TextFrame c = b;
+    set(c, 11, 15, 0x79, 'K');
+    EXPECT_EQ(encode_frame(&b, c, ColourMode::ansi16, state), "\bK");
+    TextFrame d = c;
+    set(d, 11, 30, 0x79, 'L');
+    EXPECT_EQ(encode_frame(&c, d, ColourMode::ansi16, state), "\x1b[14CL");
+    TextFrame e = d;
+    set(e, 11, 29, 0x79, 'M');
+    set(e, 11, 10, 0x79, 'N');  // cells go out in screen order: N first, then M
+    EXPECT_EQ(encode_frame(&d, e, ColourMode::ansi16, state), "\x1b[21DN\x1b[18CM");
+}
+
 TEST(FrameEncoder, ChangedColourSendsOnlyWhatDiffers) {
     TerminalState state;
     const TextFrame before = uniform(0x79);

@@ -59,6 +59,33 @@ void append_pen_change(std::string& out, const Pen& pen, TerminalState& state, C
     state.pen_known = true;
 }
 
+// The shortest way to the cell: a backspace or a relative move along the row where the cursor's
+// place is known, else an absolute position.
+void append_move(std::string& out, const TerminalState& state, int row, int column) {
+    std::string absolute = "\x1b[";
+    append_number(absolute, row + 1);
+    if (column > 0) {
+        absolute.push_back(';');
+        append_number(absolute, column + 1);
+    }
+    absolute.push_back('H');
+    if (state.row == row && state.column >= 0) {
+        if (column == state.column - 1) {
+            out.push_back('\b');
+            return;
+        }
+        const int distance = column > state.column ? column - state.column : state.column - column;
+        std::string relative = "\x1b[";
+        if (distance > 1) append_number(relative, distance);
+        relative.push_back(column > state.column ? 'C' : 'D');
+        if (relative.size() < absolute.size()) {
+            out += relative;
+            return;
+        }
+    }
+    out += absolute;
+}
+
 }  // namespace
 
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term) {
@@ -160,15 +187,7 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         }
         const int row = i / columns;
         const int column = i % columns;
-        if (state.row != row || state.column != column) {
-            out += "\x1b[";
-            append_number(out, row + 1);
-            if (column > 0) {
-                out.push_back(';');
-                append_number(out, column + 1);
-            }
-            out.push_back('H');
-        }
+        if (state.row != row || state.column != column) append_move(out, state, row, column);
         append_pen_change(out, pen, state, mode);
         append_utf8(out, cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
         state.row = row;
