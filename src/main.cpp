@@ -20,8 +20,8 @@ constexpr const char* usage = "Usage: biorhythm [--help | --version]\n";
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
-    host::TerminalHost host(host::TerminalHost::Options{
-        .colorterm = std::getenv("COLORTERM"), .term = std::getenv("TERM")});
+    host::TerminalHost host(host::TerminalHost::Options{.colorterm = std::getenv("COLORTERM"),
+                                                        .term = std::getenv("TERM")});
     machine.set_host(&host);
     int status;
     try {

@@ -1,13 +1,12 @@
 // The built biorhythm in a pseudo-terminal, its screen read back through libvterm.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,7 +44,7 @@ void append_utf8(std::string& out, uint32_t cp) {
 }
 
 // How the emulated terminal answers the program's device attributes query.
-enum class Answer { sixel, plain, none };
+enum class Answer { kitty, sixel, plain, none };
 
 struct Rgb {
     uint8_t r, g, b;
@@ -57,7 +56,7 @@ std::ostream& operator<<(std::ostream& o, const Rgb& c) {
 
 // The program running in a pty whose other end is a libvterm screen.
 class Terminal {
-public:
+  public:
     Terminal(int rows, int columns, Answer answer, std::vector<std::string> env = {})
         : rows_(rows), columns_(columns), answer_(answer) {
         char folder[] = "/tmp/biorhythm-e2e-XXXXXX";
@@ -66,7 +65,8 @@ public:
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
         // libvterm's own replies are dropped: this harness answers queries itself.
-        vterm_output_set_callback(vt_, [](const char*, size_t, void*) {}, nullptr);
+        vterm_output_set_callback(
+            vt_, [](const char*, size_t, void*) {}, nullptr);
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_enable_altscreen(screen_, 1);
         callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
@@ -79,7 +79,7 @@ public:
         vterm_screen_set_callbacks(screen_, &callbacks_, this);
         vterm_screen_reset(screen_, 1);
 
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(columns);
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
@@ -119,7 +119,7 @@ public:
         rows_ = rows;
         columns_ = columns;
         vterm_set_size(vt_, rows, columns);
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(columns);
         ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
@@ -127,7 +127,9 @@ public:
 
     // Reads what the program wrote for up to `ms` milliseconds.
     void pump(int ms) {
-        struct pollfd p{master_, POLLIN, 0};
+        struct pollfd p {
+            master_, POLLIN, 0
+        };
         if (poll(&p, 1, ms) <= 0) return;
         char buffer[65536];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -139,6 +141,7 @@ public:
         const size_t from = before >= 3 ? before - 3 : 0;
         for (size_t at = output_.find("\x1b[c", from); at != std::string::npos;
              at = output_.find("\x1b[c", at + 1)) {
+            if (answer_ == Answer::kitty) send("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
             if (answer_ == Answer::sixel) send("\x1b[?62;4;22c");
             if (answer_ == Answer::plain) send("\x1b[?62;22c");
         }
@@ -175,6 +178,20 @@ public:
         return -1;
     }
 
+    // True once the program has stopped itself (job control), within the timeout.
+    bool wait_stopped(int timeout_ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pump(20);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) {
+                pump(50);
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string row_text(int row) const {
         std::string out;
         for (int c = 0; c < columns_; ++c) {
@@ -193,7 +210,7 @@ public:
     Rgb foreground(int row, int column) const { return rgb(cell(row, column).fg); }
     Rgb background(int row, int column) const { return rgb(cell(row, column).bg); }
 
-private:
+  private:
     Rgb rgb(VTermColor c) const {
         vterm_screen_convert_color_to_rgb(screen_, &c);
         return Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
@@ -288,8 +305,8 @@ TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     t.pump(200);
     EXPECT_NE(t.row_text(18).find("To continue press <SPASE>."), std::string::npos);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.row_text(6).find("control keys") == std::string::npos; },
-                           5000));
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.row_text(6).find("control keys") == std::string::npos; }, 5000));
 
     // A period that ends before it starts, submitted with the left mouse button.
     type_request(t, "A", "1 1 1960 3 2 1991 29 1 1991");
@@ -299,10 +316,11 @@ TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     EXPECT_NE(t.row_text(7).find(" To continue press <SPASE>"), std::string::npos);
     EXPECT_TRUE(t.cell(5, 40).attrs.blink) << "the dialog box blinks";
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.row_text(5).find("negative") == std::string::npos; },
-                           5000));
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.row_text(5).find("negative") == std::string::npos; }, 5000));
     EXPECT_TRUE(t.form_shown());
-    EXPECT_NE(t.row_text(17).find("Day:3  Month:2  Year:1991"), std::string::npos) << t.row_text(17);
+    EXPECT_NE(t.row_text(17).find("Day:3  Month:2  Year:1991"), std::string::npos)
+        << t.row_text(17);
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(read_file(t.dir() / "bio.tab"), "") << "a refused request writes nothing";
@@ -316,7 +334,8 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] {
         return t.output().find("\x1bP0;1;0q\"1;1;640;350", before) != std::string::npos &&
-               t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) != std::string::npos;
+               t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) !=
+                   std::string::npos;
     })) << "no sixel image after Enter";
     t.pump(300);
     t.send(" ");
@@ -327,10 +346,29 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     expect_terminal_given_back(t);
     const std::string actual = read_file(t.dir() / "bio.tab");
     if (actual != read_file(golden)) {
-        std::ofstream(fs::path(golden).replace_extension(".actual.tab"), std::ios::binary) << actual;
+        std::ofstream(fs::path(golden).replace_extension(".actual.tab"), std::ios::binary)
+            << actual;
         ADD_FAILURE() << "bio.tab differs from " << golden
                       << "; the actual file is written beside it as worked_example.actual.tab";
     }
+}
+
+TEST(Terminal, ChartAsKittyImageWhereTheTerminalHasKittyGraphics) {
+    Terminal t(25, 80, Answer::kitty);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    const size_t before = t.output().size();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.output().find("\x1b_Ga=T,f=24,o=z", before) != std::string::npos &&
+               t.output().find("m=0;", before) != std::string::npos;
+    })) << "no kitty image after Enter";
+    EXPECT_EQ(t.output().find("\x1bP0;1;0q", before), std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.output().rfind("\x1b_Ga=d,d=A"), std::string::npos) << "images removed at exit";
 }
 
 TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
@@ -382,6 +420,22 @@ TEST(Terminal, CtrlCEndsWith130) {
     expect_terminal_given_back(t);
 }
 
+TEST(Terminal, CtrlZSuspendsWithTheTerminalGivenBackAndRedrawsOnResume) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("Ann");
+    ASSERT_TRUE(t.wait_for_text(11, "Your name:Ann", 5000));
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_stopped());
+    expect_terminal_given_back(t);
+    kill(t.pid(), SIGCONT);
+    ASSERT_TRUE(t.wait_for([&] { return t.altscreen() && t.form_shown(); }, 5000));
+    EXPECT_NE(t.row_text(11).find("Your name:Ann"), std::string::npos);
+    EXPECT_EQ(t.mouse(), VTERM_PROP_MOUSE_MOVE);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     Terminal t(20, 70, Answer::plain);
     ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"))
@@ -407,7 +461,7 @@ PlainRun run_plain(const std::string& arguments) {
                                 arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
-          read_file(dir / "err")};
+               read_file(dir / "err")};
     fs::remove_all(dir);
     return r;
 }

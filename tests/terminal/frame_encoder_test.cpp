@@ -1,8 +1,9 @@
 // The cell diff encoder: bytes for changed cells, pens in the three colour modes, code page 866.
+#include "host/terminal/frame_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include "host/terminal/cp866.h"
-#include "host/terminal/frame_encoder.h"
 
 namespace host {
 namespace {
@@ -14,7 +15,8 @@ TextFrame uniform(uint8_t attribute, uint8_t character = ' ') {
 }
 
 void set(TextFrame& f, int row, int column, uint8_t attribute, uint8_t character) {
-    f.cells[static_cast<size_t>(row * 80 + column)] = static_cast<uint16_t>(attribute << 8 | character);
+    f.cells[static_cast<size_t>(row * 80 + column)] =
+        static_cast<uint16_t>(attribute << 8 | character);
 }
 
 TEST(FrameEncoder, FirstFrameClearsAndDrawsEveryCell) {
@@ -25,8 +27,9 @@ TEST(FrameEncoder, FirstFrameClearsAndDrawsEveryCell) {
     EXPECT_TRUE(bytes.starts_with("\x1b[0m\x1b[H\x1b[2J"));
     // The last column leaves the cursor's place unknown, so every row begins with a move.
     size_t moves = 0;
-    for (size_t at = bytes.find("H"); at != std::string::npos; at = bytes.find("H", at + 1)) ++moves;
-    EXPECT_EQ(moves, 1u + 25u);  // the clear's home, then one per row
+    for (size_t at = bytes.find("H"); at != std::string::npos; at = bytes.find("H", at + 1))
+        ++moves;
+    EXPECT_EQ(moves, 1u + 25u);                                // the clear's home, then one per row
     EXPECT_NE(bytes.find("\xe2\x95\x94"), std::string::npos);  // ╔
     EXPECT_TRUE(state.pen_known);
 }

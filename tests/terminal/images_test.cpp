@@ -1,12 +1,12 @@
 // Sixel and kitty images decoded back to pixels, the symbol fallback, and the probe replies.
+#include "host/terminal/images.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "host/terminal/images.h"
 
 namespace host {
 namespace {
@@ -47,7 +47,8 @@ Sixel read_sixel(const std::string& s) {
     size_t i = q + 1;
     auto number = [&] {
         int n = 0;
-        while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+        while (i < s.size() && isdigit(static_cast<unsigned char>(s[i])))
+            n = n * 10 + (s[i++] - '0');
         return n;
     };
     EXPECT_EQ(s[i], '"');
@@ -97,7 +98,8 @@ TEST(Sixel, PixelsAndColoursRoundTrip) {
     const Sixel read = read_sixel(encode_sixel(image_of(px, width, height)));
     ASSERT_EQ(read.width, width);
     ASSERT_EQ(read.height, height);
-    for (int i = 0; i < width * height; ++i) ASSERT_EQ(read.pixels[static_cast<size_t>(i)], px[static_cast<size_t>(i)]) << i;
+    for (int i = 0; i < width * height; ++i)
+        ASSERT_EQ(read.pixels[static_cast<size_t>(i)], px[static_cast<size_t>(i)]) << i;
     // Registers in percent: 0x55 is 33, 0xAA is 67, 0xFF 100.
     EXPECT_EQ(read.registers.at(6), (std::array<int, 3>{67, 33, 0}));     // brown
     EXPECT_EQ(read.registers.at(12), (std::array<int, 3>{100, 33, 33}));  // light red
@@ -124,12 +126,18 @@ std::vector<uint8_t> from_base64(const std::string& text) {
     int bits = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;
         acc = acc << 6 | static_cast<uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -172,7 +180,8 @@ TEST(Kitty, ChunksCarryTheExactRgbOfEveryPixel) {
     ASSERT_EQ(size, rgb.size());
     for (size_t i = 0; i < px.size(); ++i) {
         const uint32_t want = pc::ega_rgb(pc::default_palette[px[i]]);
-        const uint32_t got = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+        const uint32_t got =
+            static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
         ASSERT_EQ(got, want) << i;
     }
 }

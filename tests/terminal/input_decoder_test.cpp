@@ -1,12 +1,12 @@
 // Tables of tty byte sequences and the BIOS key words, mouse counts and signals they give.
+#include "host/terminal/input_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "host/terminal/input_decoder.h"
 
 namespace host {
 namespace {
@@ -124,10 +124,22 @@ const std::vector<Case> complete_sequences = {
     {"Shift+Right xterm", "\x1b[1;2C", "4d00"},
     {"Alt+Up xterm", "\x1b[1;3A", "9800"},
     {"Alt+Up rxvt", "\x1b\x1b[A", "9800"},
-    {"Alt+D", "\x1b" "d", "2000"},
-    {"Alt+Shift+D", "\x1b" "D", "2000"},
-    {"Alt+1", "\x1b" "1", "7800"},
-    {"Alt+0", "\x1b" "0", "8100"},
+    {"Alt+D",
+     "\x1b"
+     "d",
+     "2000"},
+    {"Alt+Shift+D",
+     "\x1b"
+     "D",
+     "2000"},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     "7800"},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     "8100"},
     {"keypad Enter", "\x1bOM", "1c0d"},
     {"two keys in one read", "\x1b[A\x1b[B", "4800 5000"},
     {"sequence then letter", "\x1b[3~x", "5300 2d78"},
@@ -145,12 +157,24 @@ const std::vector<Case> complete_sequences = {
     {"device attributes reply", "\x1b[?62;4;22c", ""},
     {"cursor position reply is no key", "\x1b[?12;40R", ""},
     {"kitty reply", "\x1b_Gi=31;OK\x1b\\", ""},
-    {"OSC reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07" "a", "1e61"},
-    {"DCS reply then key", "\x1bP1$r0m\x1b\\" "b", "3062"},
+    {"OSC reply ended by BEL",
+     "\x1b]11;rgb:0000/0000/0000\x07"
+     "a",
+     "1e61"},
+    {"DCS reply then key",
+     "\x1bP1$r0m\x1b\\"
+     "b",
+     "3062"},
     {"unknown CSI", "\x1b[99x", ""},
     {"broken CSI gives the breaking byte", "\x1b[12\x01", "1e01c"},
-    {"stray continuation byte", "\x80" "a", "1e61"},
-    {"cut-short UTF-8", "\xd0" "a", "1e61"},
+    {"stray continuation byte",
+     "\x80"
+     "a",
+     "1e61"},
+    {"cut-short UTF-8",
+     "\xd0"
+     "a",
+     "1e61"},
 };
 
 TEST(InputDecoder, CompleteSequencesInOneRead) {

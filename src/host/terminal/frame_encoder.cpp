@@ -117,7 +117,8 @@ int nearest_pc_colour_rgb(uint32_t rgb) {
         const uint32_t c = pc::ega_rgb(pc::default_palette[k]);
         int64_t d = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const int64_t diff = static_cast<int64_t>((rgb >> shift) & 0xFF) - ((c >> shift) & 0xFF);
+            const int64_t diff =
+                static_cast<int64_t>((rgb >> shift) & 0xFF) - ((c >> shift) & 0xFF);
             d += diff * diff;
         }
         if (best_distance < 0 || d < best_distance) {

@@ -80,7 +80,8 @@ std::string encode_sixel(const IndexedImage& image) {
         const int band_rows = std::min(6, image.height - top);
         uint16_t present = 0;
         for (int y = top; y < top + band_rows; ++y) {
-            for (int x = 0; x < image.width; ++x) present |= 1u << (px[static_cast<size_t>(y * image.width + x)] & 15);
+            for (int x = 0; x < image.width; ++x)
+                present |= 1u << (px[static_cast<size_t>(y * image.width + x)] & 15);
         }
         bool first = true;
         for (int c = 0; c < 16; ++c) {
@@ -89,7 +90,8 @@ std::string encode_sixel(const IndexedImage& image) {
             for (int x = 0; x < image.width; ++x) {
                 uint8_t b = 0;
                 for (int k = 0; k < band_rows; ++k) {
-                    if ((px[static_cast<size_t>((top + k) * image.width + x)] & 15) == c) b |= 1 << k;
+                    if ((px[static_cast<size_t>((top + k) * image.width + x)] & 15) == c)
+                        b |= 1 << k;
                 }
                 bits[static_cast<size_t>(x)] = b;
                 if (b) last = x;

@@ -68,9 +68,9 @@ struct ScanRow {
     uint8_t plain, ctrl, alt;
 };
 constexpr ScanRow named_scans[] = {
-    {scan::up, 141, 152},       {scan::down, 145, 160},     {scan::left, 115, 155},
-    {scan::right, 116, 157},    {scan::home, 119, 151},     {scan::end, 117, 159},
-    {scan::page_up, 132, 153},  {scan::page_down, 118, 161}, {scan::insert, 146, 162},
+    {scan::up, 141, 152},      {scan::down, 145, 160},      {scan::left, 115, 155},
+    {scan::right, 116, 157},   {scan::home, 119, 151},      {scan::end, 117, 159},
+    {scan::page_up, 132, 153}, {scan::page_down, 118, 161}, {scan::insert, 146, 162},
     {scan::del, 147, 163},
 };
 
@@ -110,9 +110,17 @@ std::optional<InputEvent> tilde_key(int n, Modifiers m) {
             return named_key(NamedKey::page_up, m);
         case 6:
             return named_key(NamedKey::page_down, m);
-        case 11: case 12: case 13: case 14: case 15:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             return function_key(n - 10, m);
-        case 17: case 18: case 19: case 20: case 21:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
             return function_key(n - 11, m);
         case 23:
         case 24:
@@ -125,34 +133,56 @@ std::optional<InputEvent> tilde_key(int n, Modifiers m) {
 // Keys named by a final letter: arrows, Home/End, F1..F4 (SS3 or CSI).
 std::optional<InputEvent> letter_key(char final, Modifiers m) {
     switch (final) {
-        case 'A': return named_key(NamedKey::up, m);
-        case 'B': return named_key(NamedKey::down, m);
-        case 'C': return named_key(NamedKey::right, m);
-        case 'D': return named_key(NamedKey::left, m);
-        case 'H': return named_key(NamedKey::home, m);
-        case 'F': return named_key(NamedKey::end, m);
-        case 'P': return function_key(1, m);
-        case 'Q': return function_key(2, m);
-        case 'R': return function_key(3, m);
-        case 'S': return function_key(4, m);
-        default: return std::nullopt;
+        case 'A':
+            return named_key(NamedKey::up, m);
+        case 'B':
+            return named_key(NamedKey::down, m);
+        case 'C':
+            return named_key(NamedKey::right, m);
+        case 'D':
+            return named_key(NamedKey::left, m);
+        case 'H':
+            return named_key(NamedKey::home, m);
+        case 'F':
+            return named_key(NamedKey::end, m);
+        case 'P':
+            return function_key(1, m);
+        case 'Q':
+            return function_key(2, m);
+        case 'R':
+            return function_key(3, m);
+        case 'S':
+            return function_key(4, m);
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<InputEvent> control_key(uint8_t b) {
     switch (b) {
-        case 3: return signal_event(SIGINT);
-        case 0x1A: return signal_event(SIGTSTP);
-        case 0x1C: return signal_event(SIGQUIT);
+        case 3:
+            return signal_event(SIGINT);
+        case 0x1A:
+            return signal_event(SIGTSTP);
+        case 0x1C:
+            return signal_event(SIGQUIT);
         case 8:
-        case 0x7F: return key_event(key_word(scan::backspace, 8));
-        case 9: return key_event(key_word(scan::tab, 9));
-        case 13: return key_event(key_word(scan::enter, 13));
-        case 10: return key_event(key_word(scan::enter, 10, true));  // Ctrl+Enter
-        case 0x1D: return key_event(key_word(0x1B, b, true));
-        case 0x1E: return key_event(key_word(0x07, b, true));
-        case 0x1F: return key_event(key_word(0x0C, b, true));
-        default: break;
+        case 0x7F:
+            return key_event(key_word(scan::backspace, 8));
+        case 9:
+            return key_event(key_word(scan::tab, 9));
+        case 13:
+            return key_event(key_word(scan::enter, 13));
+        case 10:
+            return key_event(key_word(scan::enter, 10, true));  // Ctrl+Enter
+        case 0x1D:
+            return key_event(key_word(0x1B, b, true));
+        case 0x1E:
+            return key_event(key_word(0x07, b, true));
+        case 0x1F:
+            return key_event(key_word(0x0C, b, true));
+        default:
+            break;
     }
     if (b >= 1 && b <= 26) {
         return key_event(key_word(letter_scan(static_cast<char>('a' + b - 1)), b, true));
@@ -424,9 +454,11 @@ size_t InputDecoder::decode_csi(std::vector<InputEvent>& out, size_t at) {
         case 'Z':
             e = key_event(key_word(scan::tab, 0));
             break;
-        case 'a': case 'b': case 'c': case 'd': {  // rxvt: Shift with the arrows
-            const NamedKey keys[] = {NamedKey::up, NamedKey::down, NamedKey::right,
-                                     NamedKey::left};
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd': {  // rxvt: Shift with the arrows
+            const NamedKey keys[] = {NamedKey::up, NamedKey::down, NamedKey::right, NamedKey::left};
             e = named_key(keys[final - 'a'], Modifiers{true, false, false});
             break;
         }

@@ -62,7 +62,7 @@ uint8_t scan_code_of(uint8_t character);
 // Stateful across reads: a sequence split between two reads is joined, and an Esc is only
 // an Esc once escape_timeout_ms of silence follow it.
 class InputDecoder {
-public:
+  public:
     static constexpr int64_t escape_timeout_ms = 25;
 
     // Decodes bytes that arrived at now_ms, after settling what waited past its timeout.
@@ -73,7 +73,7 @@ public:
     // When expire() has something to settle.
     std::optional<int64_t> deadline_ms() const;
 
-private:
+  private:
     enum class Skip { none, string, string_escape, csi };
 
     void decode(std::vector<InputEvent>& out);
@@ -82,8 +82,7 @@ private:
     size_t decode_escape(std::vector<InputEvent>& out, size_t at);
     size_t decode_csi(std::vector<InputEvent>& out, size_t at);
     size_t decode_utf8(std::vector<InputEvent>& out);
-    void mouse_report(std::vector<InputEvent>& out, int buttons, int column, int row,
-                      bool pressed);
+    void mouse_report(std::vector<InputEvent>& out, int buttons, int column, int row, bool pressed);
 
     std::string pending_;
     int64_t last_byte_ms_ = 0;

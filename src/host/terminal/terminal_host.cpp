@@ -18,9 +18,9 @@ namespace host {
 namespace {
 
 constexpr std::string_view enter_sequence =
-    "\x1b[?1049h"            // alternate screen
-    "\x1b[?25l"              // cursor hidden
-    "\x1b[?7l"               // no autowrap: the last column never scrolls the screen
+    "\x1b[?1049h"             // alternate screen
+    "\x1b[?25l"               // cursor hidden
+    "\x1b[?7l"                // no autowrap: the last column never scrolls the screen
     "\x1b[?1003h\x1b[?1006h"  // every mouse motion, SGR coordinates
     "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view leave_sequence =
@@ -46,7 +46,8 @@ std::string size_notice(int columns, int rows) {
 }
 
 TerminalHost::TerminalHost(Options options)
-    : options_(options), colour_mode_(colour_mode_from_environment(options.colorterm, options.term)) {
+    : options_(options),
+      colour_mode_(colour_mode_from_environment(options.colorterm, options.term)) {
     if (tcgetattr(options_.input_fd, &saved_termios_) != 0) {
         throw std::system_error(errno, std::generic_category(), "reading the terminal settings");
     }
@@ -67,8 +68,8 @@ TerminalHost::~TerminalHost() { restore(); }
 
 void TerminalHost::enter_screen() {
     struct termios raw = saved_termios_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                          IXON | IXOFF);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -134,7 +135,9 @@ bool TerminalHost::write_all(std::string_view bytes) {
         const ssize_t n = ::write(options_.output_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             if (errno == EAGAIN) {
-                struct pollfd p{options_.output_fd, POLLOUT, 0};
+                struct pollfd p {
+                    options_.output_fd, POLLOUT, 0
+                };
                 poll(&p, 1, 100);
             }
             continue;
@@ -156,7 +159,9 @@ void TerminalHost::probe_images() {
     for (;;) {
         const int64_t left = deadline - now_ms();
         if (left <= 0) break;
-        struct pollfd p{options_.input_fd, POLLIN, 0};
+        struct pollfd p {
+            options_.input_fd, POLLIN, 0
+        };
         const int r = poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0 || !(p.revents & POLLIN)) break;
@@ -183,7 +188,7 @@ void TerminalHost::probe_images() {
 }
 
 void TerminalHost::update_size() {
-    struct winsize ws{};
+    struct winsize ws {};
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
@@ -218,8 +223,8 @@ void TerminalHost::present(const pc::Machine& machine) {
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
         switch (image_kind_) {
             case ImageKind::kitty:
-                out += "\x1b[H" + encode_kitty(image, pc::text_memory::columns,
-                                               pc::text_memory::rows, 1);
+                out += "\x1b[H" +
+                       encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
                 break;
             case ImageKind::sixel:
                 out += "\x1b[H" + encode_sixel(image);
@@ -335,7 +340,7 @@ void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
             throw std::system_error(errno, std::generic_category(), "poll");
         }
         if (fds[1].revents & POLLIN) {
-            struct signalfd_siginfo info{};
+            struct signalfd_siginfo info {};
             if (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 handle_signal(machine, static_cast<int>(info.ssi_signo));
             }
@@ -346,7 +351,8 @@ void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
             const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) end_run(SIGHUP);
-            delivered = apply(machine, decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
+            delivered = apply(
+                machine, decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             end_run(SIGHUP);
         }

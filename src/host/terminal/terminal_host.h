@@ -22,7 +22,7 @@ namespace host {
 enum class ImageKind { symbols, sixel, kitty };
 
 class TerminalHost : public pc::Host {
-public:
+  public:
     struct Options {
         int input_fd = 0;
         int output_fd = 1;
@@ -52,7 +52,7 @@ public:
     ImageKind image_kind() const { return image_kind_; }
     ColourMode colour_mode() const { return colour_mode_; }
 
-private:
+  private:
     void enter_screen();
     void leave_screen();
     void probe_images();
@@ -69,7 +69,7 @@ private:
     Options options_;
     ColourMode colour_mode_;
     ImageKind image_kind_ = ImageKind::symbols;
-    struct termios saved_termios_{};
+    struct termios saved_termios_ {};
     sigset_t saved_mask_{};
     int signal_fd_ = -1;
     bool in_screen_ = false;
