@@ -295,6 +295,15 @@ TEST(Terminal, CyrillicNameIsShownInTheField) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(Terminal, KeysFasterThanTheKeyboardBufferAreKept) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("ABCDEFGHIJKLMNOPQRSTUVWX");  // one read, more keys than the BIOS buffer holds
+    EXPECT_TRUE(t.wait_for_text(11, "Your name:ABCDEFGHIJKLMNOPQRSTUVWX", 5000)) << t.row_text(11);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     Terminal t(25, 80, Answer::plain);
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
