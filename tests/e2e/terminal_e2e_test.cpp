@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/code_page_866.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,19 +30,6 @@ std::string read_file(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // How the emulated terminal answers the program's device attributes query.
@@ -197,7 +186,7 @@ class Terminal {
         for (int c = 0; c < columns_; ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
-            append_utf8(out, cell.chars[0] ? cell.chars[0] : ' ');
+            pc::append_utf8(out, cell.chars[0] ? cell.chars[0] : ' ');
         }
         return out;
     }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/terminal/cp866.h"
+#include "platform/machine/code_page_866.h"
 
 namespace host {
 namespace {
@@ -158,19 +158,19 @@ TEST(CodePage866, GlyphsAsThePcShowsThem) {
                  {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'},
                  {0xDF, U'\u2580'}, {0xE0, U'\u0440'}, {0xEF, U'\u044F'}, {0xF0, U'\u0401'},
                  {0xF1, U'\u0451'}, {0xFC, U'\u2116'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}};
-    for (const auto& c : cases) EXPECT_EQ(cp866_to_unicode(c.byte), c.glyph) << int(c.byte);
+    for (const auto& c : cases) EXPECT_EQ(pc::cp866_to_unicode(c.byte), c.glyph) << int(c.byte);
 }
 
 TEST(CodePage866, UpperHalfRoundTrips) {
     for (int b = 0x80; b <= 0xFF; ++b) {
-        EXPECT_EQ(unicode_to_cp866(cp866_to_unicode(static_cast<uint8_t>(b))), b) << b;
+        EXPECT_EQ(pc::unicode_to_cp866(pc::cp866_to_unicode(static_cast<uint8_t>(b))), b) << b;
     }
-    EXPECT_FALSE(unicode_to_cp866(U'\u00E9'));
+    EXPECT_FALSE(pc::unicode_to_cp866(U'\u00E9'));
 }
 
 TEST(CodePage866, Utf8) {
     std::string s;
-    for (char32_t c : {U'A', U'\u00A0', U'\u2554', U'\U0001F600'}) append_utf8(s, c);
+    for (char32_t c : {U'A', U'\u00A0', U'\u2554', U'\U0001F600'}) pc::append_utf8(s, c);
     EXPECT_EQ(s, "A\xc2\xa0\xe2\x95\x94\xf0\x9f\x98\x80");
 }
 

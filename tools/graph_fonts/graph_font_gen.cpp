@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/code_page_866.h"
+
 namespace {
 
 struct Point {
@@ -144,31 +146,6 @@ std::vector<uint8_t> read_gzip(const std::string& path) {
     return data;
 }
 
-// Unicode of every code page 866 code; 0 and the control range take the IBM symbols.
-constexpr std::array<uint16_t, 256> cp866_unicode() {
-    std::array<uint16_t, 256> u{};
-    constexpr uint16_t low[32] = {0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-                                  0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-                                  0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-                                  0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-    for (int i = 0; i < 32; ++i) u[i] = low[i];
-    for (int i = 32; i < 127; ++i) u[i] = static_cast<uint16_t>(i);
-    u[127] = 0x2302;
-    for (int i = 0; i < 48; ++i) u[0x80 + i] = static_cast<uint16_t>(0x0410 + i);
-    constexpr uint16_t box[48] = {0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-                                  0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-                                  0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-                                  0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-                                  0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-                                  0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
-    for (int i = 0; i < 48; ++i) u[0xB0 + i] = box[i];
-    for (int i = 0; i < 16; ++i) u[0xE0 + i] = static_cast<uint16_t>(0x0440 + i);
-    constexpr uint16_t tail[16] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
-                                   0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
-    for (int i = 0; i < 16; ++i) u[0xF0 + i] = tail[i];
-    return u;
-}
-
 std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
     const std::vector<uint8_t> psf = read_gzip(path);
     if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) fail(path + " is not a PSF1 font");
@@ -198,9 +175,9 @@ std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
     }
 
     std::array<std::array<uint8_t, 8>, 256> out{};
-    const auto unicode = cp866_unicode();
     for (int code = 1; code < 256; ++code) {
-        const auto it = glyph_of.find(unicode[static_cast<size_t>(code)]);
+        const auto it = glyph_of.find(
+            static_cast<uint16_t>(pc::cp866_to_unicode(static_cast<uint8_t>(code))));
         if (it == glyph_of.end()) {
             // Printable codes must all be there; a missing control-range symbol stays blank.
             if (code >= 32) fail(path + " lacks the glyph of code " + std::to_string(code));

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/terminal/cp866.h"
+#include "platform/machine/code_page_866.h"
 
 namespace host {
 
@@ -190,7 +190,7 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         const int column = i % columns;
         if (state.row != row || state.column != column) append_move(out, state, row, column);
         append_pen_change(out, pen, state, mode);
-        append_utf8(out, cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+        pc::append_utf8(out, pc::cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
         state.row = row;
         // At the last column the cursor stays put (or waits to wrap): its place is not known.
         state.column = column + 1 < columns ? column + 1 : -1;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/terminal/cp866.h"
+#include "platform/machine/code_page_866.h"
 
 namespace host {
 
@@ -207,7 +207,7 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
             }
             gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
             if (ch == 0) ch = ' ';
-            append_utf8(out, static_cast<char32_t>(ch));
+            pc::append_utf8(out, static_cast<char32_t>(ch));
         }
     }
     chafa_canvas_unref(canvas);

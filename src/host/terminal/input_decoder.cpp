@@ -4,7 +4,7 @@
 #include <array>
 #include <csignal>
 
-#include "host/terminal/cp866.h"
+#include "platform/machine/code_page_866.h"
 
 namespace host {
 
@@ -492,7 +492,7 @@ size_t InputDecoder::decode_utf8(std::vector<InputEvent>& out) {
         if ((c & 0xC0) != 0x80) return k;  // cut short: drop what came so far
         cp = cp << 6 | (c & 0x3F);
     }
-    if (auto byte = unicode_to_cp866(cp)) {
+    if (auto byte = pc::unicode_to_cp866(cp)) {
         out.push_back(key_event(key_word(scan_code_of(*byte), *byte)));
     }
     return length;

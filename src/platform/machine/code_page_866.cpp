@@ -1,9 +1,9 @@
 // Code page 866 glyph table (our own, from the PC's video ROM and the code page definition).
-#include "host/terminal/cp866.h"
+#include "platform/machine/code_page_866.h"
 
 #include <array>
 
-namespace host {
+namespace pc {
 
 namespace {
 
@@ -69,4 +69,4 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace host
+}  // namespace pc

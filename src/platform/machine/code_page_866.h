@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace pc {
 
 // The glyph the PC shows for a byte of text memory: control bytes are the graphic symbols of
 // the video ROM font (0 is blank), 0x80..0xFF the Russian half of code page 866.
@@ -16,4 +16,4 @@ std::optional<uint8_t> unicode_to_cp866(char32_t code_point);
 
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace host
+}  // namespace pc
