@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUN_DIR ?= run
 
-.PHONY: all deps build run test asan fuzz bench format clean
+.PHONY: all deps build run test asan fuzz bench screenshots format clean
 
 all: build
 
@@ -38,6 +38,10 @@ bench: deps
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	scripts/run-benchmarks.sh build/ci
+
+# The README's pictures: the program run on a scripted request.
+screenshots: build
+	build/dev/tools/screenshots/screenshots docs
 
 format:
 	find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,6 +1,9 @@
 // Turns the Hershey stroke fonts and the 8x8 console font into the graphics library's C++ tables.
 //
-// Usage: graph_font_gen <futural.jhf> <cyrillic.jhf> <Uni2-VGA8.psf.gz> <output.cpp>
+// Usage: graph_font_gen <futural.jhf> <cyrillic.jhf> <8x8 font.psf.gz> <8x16 font.psf.gz> <output.cpp>
+//
+// The console fonts are console-setup's FullCyrSlav ones: unlike the Uni2 fonts, they draw the
+// double-line box characters of the form's frames instead of folding them onto single lines.
 //
 // The small stroked font takes ASCII from the Hershey simplex roman font and the code page 866
 // letters from the Hershey Cyrillic font (which sits on ASCII positions there). The bitmap font
@@ -146,15 +149,16 @@ std::vector<uint8_t> read_gzip(const std::string& path) {
     return data;
 }
 
-std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
+template <int Height>
+std::array<std::array<uint8_t, Height>, 256> bitmap_font(const std::string& path) {
     const std::vector<uint8_t> psf = read_gzip(path);
     if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) fail(path + " is not a PSF1 font");
     const int mode = psf[2];
     const int height = psf[3];
     const size_t glyph_count = (mode & 0x01) ? 512 : 256;
-    if (height != 8) fail(path + " is not an 8-line font");
+    if (height != Height) fail(path + " is not a " + std::to_string(Height) + "-line font");
     if (!(mode & 0x02)) fail(path + " has no Unicode table");
-    const size_t table = 4 + glyph_count * 8;
+    const size_t table = 4 + glyph_count * Height;
     if (psf.size() < table) fail(path + " is truncated");
 
     // Unicode table: per glyph, 16-bit values up to 0xFFFF; 0xFFFE starts sequences, which
@@ -174,7 +178,7 @@ std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
         }
     }
 
-    std::array<std::array<uint8_t, 8>, 256> out{};
+    std::array<std::array<uint8_t, Height>, 256> out{};
     for (int code = 1; code < 256; ++code) {
         const auto it = glyph_of.find(
             static_cast<uint16_t>(pc::cp866_to_unicode(static_cast<uint8_t>(code))));
@@ -183,9 +187,9 @@ std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
             if (code >= 32) fail(path + " lacks the glyph of code " + std::to_string(code));
             continue;
         }
-        for (int row = 0; row < 8; ++row)
+        for (int row = 0; row < Height; ++row)
             out[static_cast<size_t>(code)][static_cast<size_t>(row)] =
-                psf[4 + it->second * 8 + static_cast<size_t>(row)];
+                psf[4 + it->second * Height + static_cast<size_t>(row)];
     }
     return out;
 }
@@ -195,8 +199,21 @@ std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
 // Baseline of the Hershey fonts used here: capitals span y -12 (top) to 9 (baseline).
 constexpr int hershey_baseline = 9;
 
+template <size_t Height>
+void write_bitmap(std::ostringstream& out, const char* name,
+                  const std::array<std::array<uint8_t, Height>, 256>& bitmap) {
+    out << "const std::array<std::array<uint8_t, " << Height << ">, 256> " << name << " = {{\n";
+    for (const auto& rows : bitmap) {
+        out << "    {";
+        for (uint8_t r : rows) out << static_cast<int>(r) << ",";
+        out << "},\n";
+    }
+    out << "}};\n\n";
+}
+
 std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes,
-                     const std::array<std::array<uint8_t, 8>, 256>& bitmap) {
+                     const std::array<std::array<uint8_t, 8>, 256>& bitmap8,
+                     const std::array<std::array<uint8_t, 16>, 256>& bitmap16) {
     std::ostringstream glyphs;
     std::ostringstream points;
     size_t point_count = 0;
@@ -228,32 +245,29 @@ std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes
         << "const StrokePoint small_points[] = {\n"
         << points.str() << "};\n\n"
         << "const std::array<StrokeGlyph, 256> small_glyphs = {{\n"
-        << glyphs.str() << "}};\n\n"
-        << "const std::array<std::array<uint8_t, 8>, 256> bitmap_8x8 = {{\n";
-    for (const auto& rows : bitmap) {
-        out << "    {";
-        for (uint8_t r : rows) out << static_cast<int>(r) << ",";
-        out << "},\n";
-    }
-    out << "}};\n\n}  // namespace graph::font_data\n";
+        << glyphs.str() << "}};\n\n";
+    write_bitmap(out, "bitmap_8x8", bitmap8);
+    write_bitmap(out, "bitmap_8x16", bitmap16);
+    out << "}  // namespace graph::font_data\n";
     return out.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) fail("usage: graph_font_gen futural.jhf cyrillic.jhf font.psf.gz out.cpp");
+    if (argc != 6)
+        fail("usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz font16.psf.gz out.cpp");
     const auto roman = read_jhf(argv[1]);
     const auto cyrillic = read_jhf(argv[2]);
     const auto strokes = stroke_font(roman, cyrillic);
-    const auto bitmap = bitmap_font(argv[3]);
-    const std::string text = generate(strokes, bitmap);
-    const std::string temporary = std::string(argv[4]) + ".tmp";
+    const std::string text =
+        generate(strokes, bitmap_font<8>(argv[3]), bitmap_font<16>(argv[4]));
+    const std::string temporary = std::string(argv[5]) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary);
         out << text;
         if (!out) fail(std::string("cannot write ") + temporary);
     }
-    if (std::rename(temporary.c_str(), argv[4]) != 0) fail(std::string("cannot write ") + argv[4]);
+    if (std::rename(temporary.c_str(), argv[5]) != 0) fail(std::string("cannot write ") + argv[5]);
     return 0;
 }
