@@ -221,7 +221,7 @@ class Terminal {
 };
 
 constexpr Rgb white{255, 255, 255}, blue{0, 0, 170}, light_grey{170, 170, 170},
-    light_red{255, 85, 85}, light_blue{85, 85, 255}, black{0, 0, 0};
+    light_red{255, 85, 85}, light_blue{85, 85, 255}, black{0, 0, 0}, red{170, 0, 0};
 
 const std::string up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", f1 = "\x1bOP";
 
@@ -289,6 +289,27 @@ TEST(Terminal, KeysFasterThanTheKeyboardBufferAreKept) {
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
     t.send("ABCDEFGHIJKLMNOPQRSTUVWX");  // one read, more keys than the BIOS buffer holds
     EXPECT_TRUE(t.wait_for_text(11, "Your name:ABCDEFGHIJKLMNOPQRSTUVWX", 5000)) << t.row_text(11);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A fast drag arrives as a burst of reports in one read. Handed over one poll at a time they
+// add up as they would on the PC; summed at once, six rows (96 mickeys) would give a single
+// Down and lose the rest.
+TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send(right);
+    t.pump(30);
+    t.send("5");  // the day of birth; the blank day below then takes 5 as well
+    t.pump(30);
+    std::string burst = "\x1b[<35;40;5M";  // the first report only sets the position
+    for (int row = 6; row <= 11; ++row) burst += "\x1b[<35;40;" + std::to_string(row) + "M";
+    t.send(burst);
+    // The field being edited is red but for its cursor cell, the first.
+    EXPECT_TRUE(t.wait_for([&] { return t.background(19, 13) == red; }, 5000))
+        << "two Downs should take the focus to the day of the period's end";
+    EXPECT_NE(t.background(17, 13), red);
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
 }

@@ -252,36 +252,39 @@ void TerminalHost::present(const pc::Machine& machine) {
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
 }
 
-bool TerminalHost::deliver_queued_keys(pc::Machine& machine) {
+// Keys go into the keyboard buffer while it has room. Mouse reports go one a wait: the
+// program polls the driver between waits and sums its counts in 8 bits, so a burst of reports
+// handed over at once could overflow that sum and turn a fast move into one the other way.
+bool TerminalHost::deliver_queued_input(pc::Machine& machine) {
     bool delivered = false;
     while (!queued_keys_.empty() && machine.push_key(queued_keys_.front())) {
         queued_keys_.pop_front();
+        delivered = true;
+    }
+    if (!queued_mouse_.empty()) {
+        const InputEvent& e = queued_mouse_.front();
+        if (e.kind == InputEvent::Kind::mouse_motion) {
+            machine.add_mouse_motion(e.dx, e.dy, e.ctrl);
+        } else {
+            machine.add_left_presses(1);
+        }
+        queued_mouse_.pop_front();
         delivered = true;
     }
     return delivered;
 }
 
 bool TerminalHost::apply(pc::Machine& machine, const std::vector<InputEvent>& events) {
-    bool delivered = false;
     for (const InputEvent& e : events) {
-        switch (e.kind) {
-            case InputEvent::Kind::key:
-                queued_keys_.push_back(e.key);
-                break;
-            case InputEvent::Kind::mouse_motion:
-                machine.add_mouse_motion(e.dx, e.dy, e.ctrl);
-                delivered = true;
-                break;
-            case InputEvent::Kind::left_press:
-                machine.add_left_presses(1);
-                delivered = true;
-                break;
-            case InputEvent::Kind::signal:
-                handle_signal(machine, e.signal);
-                break;
+        if (e.kind == InputEvent::Kind::signal) {
+            handle_signal(machine, e.signal);
+        } else if (e.kind == InputEvent::Kind::key) {
+            queued_keys_.push_back(e.key);
+        } else {
+            queued_mouse_.push_back(e);
         }
     }
-    return deliver_queued_keys(machine) || delivered;
+    return deliver_queued_input(machine);
 }
 
 void TerminalHost::end_run(int signal) { throw pc::ProgramExit{128 + signal}; }
@@ -319,7 +322,7 @@ void TerminalHost::suspend(pc::Machine& machine) {
 
 void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
     present(machine);
-    if (deliver_queued_keys(machine)) return;
+    if (deliver_queued_input(machine)) return;
     for (;;) {
         const int64_t now = now_ms();
         const std::optional<int64_t> settle = decoder_.deadline_ms();

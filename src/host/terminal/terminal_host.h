@@ -61,7 +61,7 @@ class TerminalHost : public pc::Host {
     bool write_all(std::string_view bytes);
     // Applies decoded input; true when something reached the Machine.
     bool apply(pc::Machine& machine, const std::vector<InputEvent>& events);
-    bool deliver_queued_keys(pc::Machine& machine);
+    bool deliver_queued_input(pc::Machine& machine);
     void handle_signal(pc::Machine& machine, int signal);
     void suspend(pc::Machine& machine);
     [[noreturn]] void end_run(int signal);
@@ -90,6 +90,7 @@ class TerminalHost : public pc::Host {
 
     InputDecoder decoder_;
     std::deque<pc::KeyEntry> queued_keys_;
+    std::deque<InputEvent> queued_mouse_;
     std::vector<std::pair<int, std::string>> held_output_;
 };
 
