@@ -12,14 +12,7 @@ namespace graphics {
 
 namespace {
 
-namespace colours {
-constexpr int black = 0;
-constexpr int light_green = 10;
-constexpr int light_red = 12;
-constexpr int light_magenta = 13;
-constexpr int yellow = 14;
-constexpr int white = 15;
-}  // namespace colours
+namespace colours = graph::colours;
 
 constexpr int driver_ega = 3;
 constexpr int mode_ega_high = 1;

@@ -11,19 +11,14 @@
 
 namespace {
 
-namespace colours {
-constexpr int dark_grey = 8;
-constexpr int light_grey = 7;
-constexpr int light_blue = 9;
-constexpr int light_cyan = 11;
-constexpr int white = 15;
-}  // namespace colours
+namespace colours = graph::colours;
 
 struct Cycle {
     int days;
     int colour;  // as the chart draws it
 };
-constexpr Cycle cycles[] = {{33, 13}, {28, 10}, {23, 14}};
+constexpr Cycle cycles[] = {
+    {33, colours::light_magenta}, {28, colours::light_green}, {23, colours::yellow}};
 
 void rectangle(graph::Graphics& bgi, int left, int top, int right, int bottom) {
     bgi.line(left, top, right, top);

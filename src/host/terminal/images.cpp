@@ -17,6 +17,20 @@ namespace {
 
 void append_number(std::string& out, long n) { out += std::to_string(n); }
 
+// The picture as bytes of red, green, blue (and an opaque alpha when asked for).
+std::vector<uint8_t> rgb_bytes(const IndexedImage& image, bool with_alpha) {
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(image.width * image.height * (with_alpha ? 4 : 3)));
+    for (uint8_t index : *image.pixels) {
+        const uint32_t c = image.rgb[index & 15];
+        out.push_back(static_cast<uint8_t>(c >> 16));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+        out.push_back(static_cast<uint8_t>(c));
+        if (with_alpha) out.push_back(0xFF);
+    }
+    return out;
+}
+
 int percent(uint32_t level) { return static_cast<int>((level * 100 + 127) / 255); }
 
 void append_sixel_run(std::string& out, char sixel, int count) {
@@ -122,14 +136,7 @@ std::string encode_sixel(const IndexedImage& image) {
 }
 
 std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(image.width * image.height * 3));
-    for (uint8_t index : *image.pixels) {
-        const uint32_t c = image.rgb[index & 15];
-        rgb.push_back(static_cast<uint8_t>(c >> 16));
-        rgb.push_back(static_cast<uint8_t>(c >> 8));
-        rgb.push_back(static_cast<uint8_t>(c));
-    }
+    const std::vector<uint8_t> rgb = rgb_bytes(image, false);
     uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
     std::vector<uint8_t> packed(packed_size);
     compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6);
@@ -164,15 +171,7 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode) {
-    std::vector<uint8_t> rgba;
-    rgba.reserve(static_cast<size_t>(image.width * image.height * 4));
-    for (uint8_t index : *image.pixels) {
-        const uint32_t c = image.rgb[index & 15];
-        rgba.push_back(static_cast<uint8_t>(c >> 16));
-        rgba.push_back(static_cast<uint8_t>(c >> 8));
-        rgba.push_back(static_cast<uint8_t>(c));
-        rgba.push_back(0xFF);
-    }
+    const std::vector<uint8_t> rgba = rgb_bytes(image, true);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |

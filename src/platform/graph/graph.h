@@ -19,6 +19,13 @@ constexpr int invalid_mode = -10;
 constexpr int error = -11;
 }  // namespace results
 
+// The default palette's colour numbers.
+namespace colours {
+constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+              light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
+              light_red = 12, light_magenta = 13, yellow = 14, white = 15;
+}  // namespace colours
+
 namespace line_styles {
 constexpr int solid = 0;
 constexpr int dotted = 1;
