@@ -257,7 +257,9 @@ void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
     draw_month_names(bgi, g, start, series, month_lengths);
     bgi.outtextxy(100, 346, " Press <SPASE> to continue");
 
-    textscreen::get_key(machine);
+    // Any key ends the chart. An extended key's scan code is taken too: left pending, the
+    // form's editor would read it as a typed character (Right would type "M" into the name).
+    if (textscreen::get_key(machine) == 0) textscreen::get_key(machine);
 
     bgi.setlinestyle(saved_line.linestyle, saved_line.upattern, saved_line.thickness);
     bgi.setbkcolor(saved_background);

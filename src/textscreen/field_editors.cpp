@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "textscreen/console.h"
 #include "textscreen/text_pages.h"
@@ -126,8 +127,10 @@ uint8_t edit_number(pc::Machine& m, MouseState& mouse, int16_t page, int16_t row
         if (parsed < INT16_MIN) parsed = INT16_MIN;
         value = static_cast<int16_t>(parsed);
     }
-    float parsed_real = 0;
-    if (std::sscanf(text, " %f", &parsed_real) == 1) real = parsed_real;
+    // strtof is what " %f" reads, with an overflow that is defined (HUGE_VALF).
+    char* parse_end = nullptr;
+    const float parsed_real = std::strtof(text, &parse_end);
+    if (parse_end != text) real = parsed_real;
 
     set_field_attr(m, field, field.final_attribute);
     return key;

@@ -66,6 +66,18 @@ TEST_F(FormRun, OpeningPictureComesFirstForFourSeconds) {
     EXPECT_EQ(at(first).at_ms, 4000);
 }
 
+TEST_F(FormRun, AnEarlierResultFileIsEmptiedAtStart) {
+    {
+        std::FILE* old = std::fopen((dir() / "bio.tab").c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs("the report of an earlier run\r\n", old);
+        std::fclose(old);
+    }
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(result_file(), "");
+}
+
 TEST_F(FormRun, TypingAndCorrectingTheName) {
     type("Jonh  Smith");
     ext(scan::ctrl_home, true).ext(scan::ctrl_right, true).ext(scan::ctrl_right, true);
@@ -233,11 +245,34 @@ TEST_F(FormRun, HelpOverTheCurrentFormUntilSpace) {
     esc();
     EXPECT_EQ(run(), 0);
 
+    const std::string lines[14] = {
+        "    Cursor control realizes by moving with  help",
+        " control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse.",
+        " ",
+        "    Enter of incorrect information doesn't make",
+        " until enter of correct infotmation.",
+        std::string(23, ' '),
+        "    Correction of data may make using control keys",
+        " <DELETE>,<BACKSPACE>,<CTRL-LEFT>,<CTRL-RIGHT>.",
+        std::string(15, ' '),
+        "    After enter or correction of data press",
+        "<ENTER>.",
+        "      To exit to DOS press <ESC>.",
+        " ",
+        "      To continue press <SPASE>.",
+    };
     for (int k = help; k < back; ++k) {
         const host::ShownScreen& s = at(k);
         SCOPED_TRACE(k);
-        EXPECT_EQ(cells_text(s, 5, 16, 48), "    Cursor control realizes by moving with  help");
-        EXPECT_EQ(cells_text(s, 18, 16, 32), "      To continue press <SPASE>.");
+        for (int i = 0; i < 14; ++i) {
+            const std::string& line = lines[i];
+            // Each line stands at column 16 of its row, the rest of the box blank.
+            EXPECT_EQ(cells_text(s, 5 + i, 16, static_cast<int>(line.size())), line) << i;
+            EXPECT_EQ(cells_text(s, 5 + i, 16 + static_cast<int>(line.size()),
+                                 51 - static_cast<int>(line.size())),
+                      std::string(51 - line.size(), ' '))
+                << i;
+        }
         EXPECT_EQ(cells_text(s, 11, 5, 11), "Your name: ");  // the form stands around the box
         EXPECT_EQ(cells_text(s, 14, 8, 4), "Day:");
         EXPECT_EQ(s.attr_at(4, 15), 0x21);

@@ -270,8 +270,7 @@ TEST_F(Accepted, TwoRequestsFollowEachOtherInTheFile) {
     const std::string ivan = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2";
     request(ivan, {12, 4, 1961}, {20, 2, 1992}, {5, 3, 1992});
     enter();
-    // An extended key ends the chart; its second code is then read as a plain code (59) by
-    // the year's editor, which it ends without a meaning.
+    // An extended key ends the chart with its scan code; the form comes back untouched.
     ext(scan::f1);
     const int back = mark();
     ext(scan::right);  // from the year of the end to the name line
@@ -283,6 +282,28 @@ TEST_F(Accepted, TwoRequestsFollowEachOtherInTheFile) {
     EXPECT_TRUE(is_form(at(back)));
     EXPECT_EQ(cursor(at(back)), end_year);
     expect_golden(golden_path("report", "two_requests.tab"), result_file(), false);
+}
+
+// Leaving the chart with an extended key must not leave its scan code for the form: Right
+// would type "M" over the name, and Alt+] (scan code 27) would read as Esc and end the run.
+TEST_F(Accepted, AnExtendedKeyLeavingTheChartReachesNothingElse) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    ext(scan::right);  // to the name line
+    enter();
+    ext(scan::right);
+    const int back = mark();
+    enter();
+    ext(27);
+    esc();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(h.script_done()) << "the run ended before the last Esc";
+    EXPECT_EQ(at(back).row_text(11).substr(15, 24), "John Smith              ");
+    const std::string file = result_file();
+    size_t reports = 0;
+    for (size_t at = file.find("You was born"); at != std::string::npos;
+         at = file.find("You was born", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u);
 }
 
 TEST_F(Accepted, BoundaryRequestsAreAccepted) {

@@ -354,11 +354,12 @@ TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
     EXPECT_EQ(plain.video_mode(), pc::video_modes::text_80x25_colour);
 }
 
-TEST_F(ChartTest, AnExtendedKeyEndsTheChartAndLeavesItsScanCodePending) {
-    host.extended(59);
+TEST_F(ChartTest, AnExtendedKeyEndsTheChartWithItsScanCode) {
+    host.extended(59).type("n");
     chart({29, 1, 1991}, {3, 2, 1991});
     EXPECT_FALSE(machine.in_graphics_mode());
-    EXPECT_EQ(machine.get_key(), 59);
+    EXPECT_EQ(machine.keys_buffered(), 0u);
+    EXPECT_EQ(machine.get_key(), 'n') << "the scan code must not be left for the next read";
 }
 
 TEST_F(ChartTest, GoldenPictureOfFifteenthOfJanuaryToTwentiethOfApril1991) {

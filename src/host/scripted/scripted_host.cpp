@@ -1,6 +1,8 @@
 // The scripted host: one script step per wait for input, virtual time for timed waits.
 #include "host/scripted/scripted_host.h"
 
+#include <algorithm>
+
 namespace host {
 
 std::string ShownScreen::row_text(int row) const {
