@@ -255,6 +255,11 @@ TEST_F(ChartTest, MonthNamesOfLongerPeriods) {
          {20, 4, 1991},
          584,
          {{112, 150, " February", 15}, {311, 190, "  March  ", 15}, {481, 150, "  April  ", 15}}},
+        // Ending on the last day of a month: the step for the month after it writes nothing.
+        {{15, 1, 1991},
+         {31, 3, 1991},
+         584,
+         {{39, 190, " January ", 15}, {207, 150, " February", 15}, {432, 190, "  March  ", 15}}},
     };
     for (const Case& c : cases) {
         bgi.clear_calls();
@@ -360,6 +365,30 @@ TEST_F(ChartTest, AnExtendedKeyEndsTheChartWithItsScanCode) {
     EXPECT_FALSE(machine.in_graphics_mode());
     EXPECT_EQ(machine.keys_buffered(), 0u);
     EXPECT_EQ(machine.get_key(), 'n') << "the scan code must not be left for the next read";
+}
+
+// The whole call log of the worked example, in order: every operation, argument, text,
+// colour, style and thickness. The golden was checked line by line against the chart's
+// drawing order by hand; a mismatch writes the actual log beside it.
+TEST_F(ChartTest, CallLogOfTheWorkedExampleInDrawingOrder) {
+    chart({29, 1, 1991}, {3, 2, 1991});
+    std::string log;
+    for (const Call& c : bgi.calls()) {
+        log += c.operation + "(";
+        for (int a : c.arguments) log += std::to_string(a) + ",";
+        log += ") \"" + c.text + "\" col" + std::to_string(c.colour) + " st" +
+               std::to_string(c.linestyle) + " th" + std::to_string(c.thickness) + "\n";
+    }
+    const std::string golden =
+        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/chart/calls_29jan_3feb_1991.txt";
+    const auto expected = test_support::read_file(golden);
+    ASSERT_TRUE(expected.has_value()) << golden;
+    if (std::string(expected->begin(), expected->end()) != log) {
+        const std::string actual = golden.substr(0, golden.size() - 4) + ".actual.txt";
+        test_support::write_file(actual, std::vector<uint8_t>(log.begin(), log.end()));
+        ADD_FAILURE() << "call log differs from " << golden << "; actual written to " << actual
+                      << " (copy it over the golden to accept it)";
+    }
 }
 
 TEST_F(ChartTest, GoldenPictureOfFifteenthOfJanuaryToTwentiethOfApril1991) {

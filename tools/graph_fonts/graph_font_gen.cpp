@@ -1,6 +1,6 @@
-// Turns the Hershey stroke fonts and the 8x8 console font into the graphics library's C++ tables.
+// Turns the Hershey stroke fonts and two console fonts into the graphics library's C++ tables.
 //
-// Usage: graph_font_gen <futural.jhf> <cyrillic.jhf> <8x8 font.psf.gz> <8x16 font.psf.gz> <output.cpp>
+// Usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz font16.psf.gz output.cpp
 //
 // The console fonts are console-setup's FullCyrSlav ones: unlike the Uni2 fonts, they draw the
 // double-line box characters of the form's frames instead of folding them onto single lines.
@@ -180,8 +180,8 @@ std::array<std::array<uint8_t, Height>, 256> bitmap_font(const std::string& path
 
     std::array<std::array<uint8_t, Height>, 256> out{};
     for (int code = 1; code < 256; ++code) {
-        const auto it = glyph_of.find(
-            static_cast<uint16_t>(pc::cp866_to_unicode(static_cast<uint8_t>(code))));
+        const auto it =
+            glyph_of.find(static_cast<uint16_t>(pc::cp866_to_unicode(static_cast<uint8_t>(code))));
         if (it == glyph_of.end()) {
             // Printable codes must all be there; a missing control-range symbol stays blank.
             if (code >= 32) fail(path + " lacks the glyph of code " + std::to_string(code));
@@ -260,8 +260,7 @@ int main(int argc, char** argv) {
     const auto roman = read_jhf(argv[1]);
     const auto cyrillic = read_jhf(argv[2]);
     const auto strokes = stroke_font(roman, cyrillic);
-    const std::string text =
-        generate(strokes, bitmap_font<8>(argv[3]), bitmap_font<16>(argv[4]));
+    const std::string text = generate(strokes, bitmap_font<8>(argv[3]), bitmap_font<16>(argv[4]));
     const std::string temporary = std::string(argv[5]) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary);

@@ -12,7 +12,6 @@ namespace graph {
 
 namespace results {
 constexpr int ok = 0;
-constexpr int no_init_graph = -1;
 constexpr int not_detected = -2;
 constexpr int font_not_found = -8;
 constexpr int invalid_mode = -10;
