@@ -23,22 +23,27 @@ int run_in_terminal() {
     host::TerminalHost host(host::TerminalHost::Options{.colorterm = std::getenv("COLORTERM"),
                                                         .term = std::getenv("TERM")});
     machine.set_host(&host);
-    int status;
-    try {
-        status = app::run_program(machine);
-    } catch (const pc::ProgramExit& exit) {
-        status = exit.status;
-    } catch (const std::exception& error) {
+    // The terminal is given back before anything held back is written to it.
+    const auto give_back = [&] {
         machine.set_host(nullptr);
         host.restore();
         host.write_held_output();
+    };
+    try {
+        const int status = app::run_program(machine);
+        give_back();
+        return status;
+    } catch (const pc::ProgramExit& exit) {
+        give_back();
+        return exit.status;
+    } catch (const std::exception& error) {
+        give_back();
         std::fprintf(stderr, "biorhythm: %s\n", error.what());
-        return 70;
+    } catch (...) {
+        give_back();
+        std::fputs("biorhythm: internal error\n", stderr);
     }
-    machine.set_host(nullptr);
-    host.restore();
-    host.write_held_output();
-    return status;
+    return 70;
 }
 
 }  // namespace

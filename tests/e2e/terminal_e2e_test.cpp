@@ -320,12 +320,14 @@ TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     t.send(f1);
     ASSERT_TRUE(t.wait_for_text(6, "control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse.", 5000))
         << t.row_text(6);
-    t.send("x");  // only Space closes it
+    t.send("xZ");  // only Space closes it: these are dropped, not typed into the name
     t.pump(200);
     EXPECT_NE(t.row_text(18).find("To continue press <SPASE>."), std::string::npos);
     t.send(" ");
     ASSERT_TRUE(
         t.wait_for([&] { return t.row_text(6).find("control keys") == std::string::npos; }, 5000));
+    EXPECT_EQ(t.row_text(11).find("Your name:Z"), std::string::npos) << t.row_text(11);
+    EXPECT_EQ(t.row_text(11).find("Your name:x"), std::string::npos) << t.row_text(11);
 
     // A period that ends before it starts, submitted with the left mouse button.
     type_request(t, "A", "1 1 1960 3 2 1991 29 1 1991");

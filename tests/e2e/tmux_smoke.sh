@@ -29,10 +29,15 @@ keys "John Smith"
 for part in 1 1 1960 29 1 1991 3 2 1991; do keys Right "$part"; done
 wait_for "Day:3  Month:2  Year:1991" 5
 keys Enter
+chart_shown=0
 for ((i = 0; i < 100; i++)); do
-    tmux -L "$socket" capture-pane -p -t smoke | grep -qF "Your name:" || break
+    if ! tmux -L "$socket" capture-pane -p -t smoke | grep -qF "Your name:"; then
+        chart_shown=1
+        break
+    fi
     sleep 0.1
 done
+[[ $chart_shown -eq 1 ]] || { echo "the chart never replaced the form" >&2; exit 1; }
 keys Space
 wait_for "Your name:John Smith"
 keys Escape

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 // One event as text: "1e61" a key word, "4800c" with Ctrl, "m8,-16" motion ("mc" with Ctrl),
-// "p" a left press, "s2" a signal.
+// "p" a left press ("pc" with Ctrl), "s2" a signal.
 std::string describe(const std::vector<InputEvent>& events) {
     std::string out;
     for (const InputEvent& e : events) {
@@ -26,7 +26,7 @@ std::string describe(const std::vector<InputEvent>& events) {
                 std::snprintf(text, sizeof text, "m%s%d,%d", e.ctrl ? "c" : "", e.dx, e.dy);
                 break;
             case InputEvent::Kind::left_press:
-                std::snprintf(text, sizeof text, "p");
+                std::snprintf(text, sizeof text, "p%s", e.ctrl ? "c" : "");
                 break;
             case InputEvent::Kind::signal:
                 std::snprintf(text, sizeof text, "s%d", e.signal);
@@ -153,9 +153,13 @@ const std::vector<Case> complete_sequences = {
     {"right press", "\x1b[<2;12;4M", ""},
     {"middle press", "\x1b[<1;12;4M", ""},
     {"wheel", "\x1b[<64;12;4M", ""},
+    {"extra button 8", "\x1b[<128;12;4M", ""},
+    {"left press with Ctrl", "\x1b[<16;12;4M", "pc"},
+    {"Esc just before a mouse report", "\x1b\x1b[<35;10;5M\x1b[<35;11;5M", "011b m8,0"},
+    {"Esc just before a left press", "\x1b\x1b[<0;12;4M", "011b p"},
     {"X10 mouse press", std::string("\x1b[M") + char(32) + char(33 + 5) + char(33 + 2), "p"},
     {"device attributes reply", "\x1b[?62;4;22c", ""},
-    {"cursor position reply is no key", "\x1b[?12;40R", ""},
+    {"private cursor position reply is no key", "\x1b[?12;40R", ""},
     {"kitty reply", "\x1b_Gi=31;OK\x1b\\", ""},
     {"OSC reply ended by BEL",
      "\x1b]11;rgb:0000/0000/0000\x07"

@@ -1,6 +1,7 @@
 // The tty input decoder: xterm, VT220, rxvt and Linux console key sequences, SGR mouse reports.
 #include "host/terminal/input_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -365,6 +366,12 @@ size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
                 std::vector<InputEvent> inner;
                 const size_t used = decode_escape(inner, at + 1);
                 if (used == 0) return 0;
+                // Only a key can carry Meta: an Esc typed just before a mouse report (the
+                // pointer moving while Esc is pressed) is an Esc of its own.
+                const bool is_key = std::any_of(inner.begin(), inner.end(), [](const InputEvent& e) {
+                    return e.kind == InputEvent::Kind::key;
+                });
+                if (!is_key) out.push_back(key_event(key_word(scan::escape, 27)));
                 for (InputEvent& e : inner) {
                     if (e.kind == InputEvent::Kind::key && (e.key.word & 0xFF) == 0) {
                         const uint8_t code = static_cast<uint8_t>(e.key.word >> 8);
@@ -511,11 +518,13 @@ void InputDecoder::mouse_report(std::vector<InputEvent>& out, int buttons, int c
     }
     mouse_column_ = column;
     mouse_row_ = row;
-    const bool motion = (buttons & 32) != 0;
-    const bool wheel = (buttons & 64) != 0;
-    if (pressed && !motion && !wheel && (buttons & 3) == 0) {
+    // Bits 2..4 are Shift, Meta and Ctrl; the left button is the one with no other bit set
+    // (32 is motion, 64 the wheel, 128 the extra buttons 8..11).
+    constexpr int modifier_bits = 4 | 8 | 16;
+    if (pressed && (buttons & ~modifier_bits) == 0) {
         InputEvent e;
         e.kind = InputEvent::Kind::left_press;
+        e.ctrl = ctrl;
         out.push_back(e);
     }
 }

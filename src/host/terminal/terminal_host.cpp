@@ -90,7 +90,9 @@ void TerminalHost::leave_screen() {
     if (image_kind_ == ImageKind::kitty) bytes += kitty_delete_all();
     bytes += leave_sequence;
     write_all(bytes);
-    tcsetattr(options_.input_fd, TCSADRAIN, &saved_termios_);
+    // Flush as well: mouse reports still in flight, or a late probe reply, are ours, not the
+    // shell's.
+    tcsetattr(options_.input_fd, TCSAFLUSH, &saved_termios_);
 }
 
 void TerminalHost::restore() {
@@ -178,13 +180,9 @@ void TerminalHost::probe_images() {
     } else if (scanned.sixel) {
         image_kind_ = ImageKind::sixel;
     }
-    // Keys typed during the probe are kept; an unanswered query's leftovers look like garbage
-    // to the decoder, which drops them.
-    if (!scanned.other.empty()) {
-        for (const InputEvent& e : decoder_.feed(scanned.other, now_ms())) {
-            if (e.kind == InputEvent::Kind::key) queued_keys_.push_back(e.key);
-        }
-    }
+    // Input typed during the probe is kept for the first wait, Ctrl+C included; an unanswered
+    // query's leftovers look like garbage to the decoder, which drops them.
+    if (!scanned.other.empty()) early_input_ = decoder_.feed(scanned.other, now_ms());
 }
 
 void TerminalHost::update_size() {
@@ -266,6 +264,7 @@ bool TerminalHost::deliver_queued_input(pc::Machine& machine) {
         if (e.kind == InputEvent::Kind::mouse_motion) {
             machine.add_mouse_motion(e.dx, e.dy, e.ctrl);
         } else {
+            machine.set_ctrl_held(e.ctrl);
             machine.add_left_presses(1);
         }
         queued_mouse_.pop_front();
@@ -312,8 +311,20 @@ void TerminalHost::handle_signal(pc::Machine& machine, int signal) {
 
 void TerminalHost::suspend(pc::Machine& machine) {
     leave_screen();
+    // Stop the whole job as the tty's own Ctrl+Z would, so that a shell or make waiting on us
+    // stops too and the prompt comes back; ourselves with SIGSTOP, which also works where the
+    // kernel drops SIGTSTP (an orphaned process group).
+    kill(0, SIGTSTP);
     kill(getpid(), SIGSTOP);
-    // Running again: take the terminal back and draw everything anew.
+    // Running again. The SIGTSTP we sent ourselves and the SIGCONT that woke us are pending
+    // on the signal descriptor; they are answered by the redraw below.
+    sigset_t answered;
+    sigemptyset(&answered);
+    sigaddset(&answered, SIGTSTP);
+    sigaddset(&answered, SIGCONT);
+    const struct timespec no_wait {};
+    while (sigtimedwait(&answered, nullptr, &no_wait) > 0) {
+    }
     enter_screen();
     have_text_ = false;
     have_graphics_ = false;
@@ -322,6 +333,11 @@ void TerminalHost::suspend(pc::Machine& machine) {
 
 void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
     present(machine);
+    if (!early_input_.empty()) {
+        const std::vector<InputEvent> early = std::move(early_input_);
+        early_input_.clear();
+        if (apply(machine, early)) return;
+    }
     if (deliver_queued_input(machine)) return;
     for (;;) {
         const int64_t now = now_ms();

@@ -91,6 +91,7 @@ class TerminalHost : public pc::Host {
     InputDecoder decoder_;
     std::deque<pc::KeyEntry> queued_keys_;
     std::deque<InputEvent> queued_mouse_;
+    std::vector<InputEvent> early_input_;  // typed while the terminal was being probed
     std::vector<std::pair<int, std::string>> held_output_;
 };
 
