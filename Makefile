@@ -1,5 +1,7 @@
 # Front door: `make run` builds and starts biorhythm, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+# The build's own make runs stay quiet about the folders they enter.
+MAKEFLAGS += --no-print-directory
 RUN_DIR ?= run
 
 .PHONY: all deps build run test asan fuzz bench screenshots format clean
