@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 RUN_DIR ?= run
 
-.PHONY: all deps build run test asan fuzz bench screenshots format clean
+.PHONY: all deps build run test asan fuzz bench screenshots format format-check clean
 
 all: build
 
@@ -46,7 +46,10 @@ screenshots: build
 	build/dev/tools/screenshots/screenshots docs
 
 format:
-	find src tests tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

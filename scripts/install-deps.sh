@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     hershey-fonts-data console-setup-linux
     libchafa-dev libglib2.0-dev zlib1g-dev
     libvterm-dev tmux netpbm python3

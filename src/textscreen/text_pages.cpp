@@ -86,9 +86,10 @@ void fill_cells(pc::Machine& m, int16_t page, int16_t row, int16_t column, int16
     const uint16_t cell = static_cast<uint16_t>((attribute & 0xFF) << 8 | (character & 0xFF));
     for (int16_t r = 0; r < height; ++r)
         for (int16_t c = 0; c < width; ++c)
-            m.poke_word(segment,
-                        cell_offset(m, static_cast<int16_t>(row + r), static_cast<int16_t>(column + c)),
-                        cell);
+            m.poke_word(
+                segment,
+                cell_offset(m, static_cast<int16_t>(row + r), static_cast<int16_t>(column + c)),
+                cell);
 }
 
 void fill_attr(pc::Machine& m, int16_t page, int16_t row, int16_t column, int16_t height,
@@ -96,8 +97,8 @@ void fill_attr(pc::Machine& m, int16_t page, int16_t row, int16_t column, int16_
     const uint16_t segment = page_segment(m, page);
     for (int16_t r = 0; r < height; ++r)
         for (int16_t c = 0; c < width; ++c) {
-            const uint16_t offset = cell_offset(m, static_cast<int16_t>(row + r),
-                                                static_cast<int16_t>(column + c));
+            const uint16_t offset =
+                cell_offset(m, static_cast<int16_t>(row + r), static_cast<int16_t>(column + c));
             m.poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(attribute));
         }
 }

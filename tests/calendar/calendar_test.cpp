@@ -1,7 +1,7 @@
 // Day numbers and month overflow against worked values and the century anomalies.
-#include <gtest/gtest.h>
-
 #include "app/calendar/calendar.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,19 +21,18 @@ TEST_P(DayNumberWorked, MatchesTheWorkedValue) {
         << c.day << "." << c.month << "." << c.year;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DayNumberWorked,
-    testing::Values(DayCase{1, 1, 1900, 693962}, DayCase{28, 2, 1900, 694020},
-                    DayCase{1, 3, 1900, 694022}, DayCase{1, 1, 1990, 726835},
-                    DayCase{28, 2, 1990, 726893}, DayCase{1, 3, 1990, 726894},
-                    DayCase{31, 3, 1990, 726924}, DayCase{1, 4, 1990, 726925},
-                    DayCase{29, 2, 1992, 727624}, DayCase{1, 3, 1992, 727625},
-                    DayCase{31, 12, 1999, 730486}, DayCase{1, 1, 2000, 730487},
-                    DayCase{29, 2, 2000, 730546}, DayCase{1, 3, 2000, 730547},
-                    DayCase{31, 12, 2099, 767011}, DayCase{1, 1, 2100, 767011},
-                    DayCase{28, 2, 2100, 767069}, DayCase{1, 3, 2100, 767071},
-                    DayCase{31, 12, 3000, 1096094}, DayCase{1, 1, 1960, 715877},
-                    DayCase{1, 1, 1991, 727200}));
+INSTANTIATE_TEST_SUITE_P(Table, DayNumberWorked,
+                         testing::Values(DayCase{1, 1, 1900, 693962}, DayCase{28, 2, 1900, 694020},
+                                         DayCase{1, 3, 1900, 694022}, DayCase{1, 1, 1990, 726835},
+                                         DayCase{28, 2, 1990, 726893}, DayCase{1, 3, 1990, 726894},
+                                         DayCase{31, 3, 1990, 726924}, DayCase{1, 4, 1990, 726925},
+                                         DayCase{29, 2, 1992, 727624}, DayCase{1, 3, 1992, 727625},
+                                         DayCase{31, 12, 1999, 730486}, DayCase{1, 1, 2000, 730487},
+                                         DayCase{29, 2, 2000, 730546}, DayCase{1, 3, 2000, 730547},
+                                         DayCase{31, 12, 2099, 767011}, DayCase{1, 1, 2100, 767011},
+                                         DayCase{28, 2, 2100, 767069}, DayCase{1, 3, 2100, 767071},
+                                         DayCase{31, 12, 3000, 1096094},
+                                         DayCase{1, 1, 1960, 715877}, DayCase{1, 1, 1991, 727200}));
 
 // The closed form that the double-precision steps must equal on the whole domain.
 int32_t closed_form(int day, int month, int year) {
@@ -84,11 +83,10 @@ struct OverflowCase {
 
 TEST(MonthOverflow, Table) {
     const OverflowCase cases[] = {
-        {29, 2, 1900, 1}, {29, 2, 2100, 1}, {31, 4, 1991, 1}, {31, 6, 1991, 1},
-        {31, 9, 1991, 1}, {31, 11, 1991, 1}, {29, 2, 2000, 0}, {29, 2, 1992, 0},
-        {30, 2, 1992, 1}, {28, 2, 1991, 0}, {29, 2, 1991, 1}, {31, 12, 1991, 0},
-        {32, 1, 1991, 0}, {0, 4, 1991, 0},  {0, 2, 1900, 0},  {-5, 6, 2000, 0},
-        {30, 4, 1991, 0}, {40, 13, 1991, 0}, {40, 0, 1991, 0},
+        {29, 2, 1900, 1},  {29, 2, 2100, 1},  {31, 4, 1991, 1},  {31, 6, 1991, 1}, {31, 9, 1991, 1},
+        {31, 11, 1991, 1}, {29, 2, 2000, 0},  {29, 2, 1992, 0},  {30, 2, 1992, 1}, {28, 2, 1991, 0},
+        {29, 2, 1991, 1},  {31, 12, 1991, 0}, {32, 1, 1991, 0},  {0, 4, 1991, 0},  {0, 2, 1900, 0},
+        {-5, 6, 2000, 0},  {30, 4, 1991, 0},  {40, 13, 1991, 0}, {40, 0, 1991, 0},
     };
     for (const OverflowCase& c : cases)
         EXPECT_EQ(month_overflow(c.day, c.month, c.year), c.expected)

@@ -1,8 +1,9 @@
 // The emulated PC: memory bounds, BIOS data, controllers, keyboard rules and mouse driver.
+#include "platform/machine/machine.h"
+
 #include <gtest/gtest.h>
 
 #include "host/scripted/scripted_host.h"
-#include "platform/machine/machine.h"
 
 namespace {
 

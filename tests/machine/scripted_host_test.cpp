@@ -1,8 +1,8 @@
 // The scripted host: one step per wait for input, pauses on timed waits, snapshots, and a
 // clear failure when the script runs out.
-#include <gtest/gtest.h>
-
 #include "host/scripted/scripted_host.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Text page primitives: exact cells and attributes, frames, copies, page switching.
+#include "textscreen/text_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "textscreen/text_pages.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST(FillAttr, ChangesAttributesOnlyInsideItsRectangle) {
     for (size_t a = 0; a < after.size(); ++a) {
         const bool is_attr = a % 2 == 1;
         const int cell = static_cast<int>((a - 4096) / 2);
-        const bool inside = a >= 4096 && a < 8192 && cell / 80 == 16 && cell % 80 >= 47 &&
-                            cell % 80 < 69;
+        const bool inside =
+            a >= 4096 && a < 8192 && cell / 80 == 16 && cell % 80 >= 47 && cell % 80 < 69;
         if (inside && is_attr)
             ASSERT_EQ(after[a], 0x7A);
         else
@@ -179,7 +180,8 @@ TEST(ShowPage, RegisterValuesAndThePageThenShown) {
     for (const ShowCase& c : {ShowCase{0, 0, 0x00, 0x00}, ShowCase{1, 2240, 0xC0, 0x08},
                               ShowCase{2, 4240, 0x90, 0x10}}) {
         pc::Machine m;
-        for (int p = 0; p < 3; ++p) fill_cells(m, static_cast<int16_t>(p), 0, 0, 25, 80, 0x10 + p, 'a' + p);
+        for (int p = 0; p < 3; ++p)
+            fill_cells(m, static_cast<int16_t>(p), 0, 0, 25, 80, 0x10 + p, 'a' + p);
         show_page(m, 2);  // start elsewhere so page 0 is a real change
         show_page(m, c.page);
         EXPECT_EQ(m.peek_word(0x40, 0x4E), c.start_word) << c.page;

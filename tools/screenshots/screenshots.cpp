@@ -22,7 +22,8 @@ constexpr int glyph_height = 16;
 
 // The text screen as a VGA draws it: 8x16 cells (640x400), colours through the palette.
 test_support::RgbImage render_text(const host::ShownScreen& screen) {
-    test_support::RgbImage image{pc::text_memory::columns * 8, pc::text_memory::rows * glyph_height, {}};
+    test_support::RgbImage image{
+        pc::text_memory::columns * 8, pc::text_memory::rows * glyph_height, {}};
     image.pixels.resize(static_cast<size_t>(image.width * image.height));
     for (int row = 0; row < pc::text_memory::rows; ++row)
         for (int column = 0; column < pc::text_memory::columns; ++column) {
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);
     // The program writes bio.tab into its working folder; keep that away from the checkout.
-    const fs::path work = fs::temp_directory_path() / ("biorhythm-screenshots-" + std::to_string(getpid()));
+    const fs::path work =
+        fs::temp_directory_path() / ("biorhythm-screenshots-" + std::to_string(getpid()));
     fs::create_directories(work);
     fs::current_path(work);
 
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     }
     const bool ok = save(out / "chart.png", render_graphics(shown[chart])) &&
                     save(out / "form.png", render_text(shown[chart + 1]));
-    if (ok) std::printf("wrote %s and %s\n", (out / "form.png").c_str(), (out / "chart.png").c_str());
+    if (ok)
+        std::printf("wrote %s and %s\n", (out / "form.png").c_str(), (out / "chart.png").c_str());
     return ok ? 0 : 1;
 }

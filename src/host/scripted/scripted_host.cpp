@@ -7,7 +7,8 @@ namespace host {
 
 std::string ShownScreen::row_text(int row) const {
     std::string s;
-    for (int c = 0; c < pc::text_memory::columns; ++c) s.push_back(static_cast<char>(char_at(row, c)));
+    for (int c = 0; c < pc::text_memory::columns; ++c)
+        s.push_back(static_cast<char>(char_at(row, c)));
     return s;
 }
 
@@ -55,7 +56,9 @@ const ShownScreen& ScriptedHost::last_shown() const {
     return shown_.back();
 }
 
-void ScriptedHost::record(const pc::Machine& machine) { shown_.push_back(snapshot(machine, clock_ms_)); }
+void ScriptedHost::record(const pc::Machine& machine) {
+    shown_.push_back(snapshot(machine, clock_ms_));
+}
 
 void ScriptedHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
     record(machine);
@@ -63,7 +66,8 @@ void ScriptedHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
         // A timed wait only lets scripted time pass; input is given when the program asks.
         if (!steps_.empty() && steps_.front().kind == Step::Kind::pause) {
             Step& pause = steps_.front();
-            const int64_t step = std::min(pause.count, std::max<int64_t>(*deadline_ms - clock_ms_, 0));
+            const int64_t step =
+                std::min(pause.count, std::max<int64_t>(*deadline_ms - clock_ms_, 0));
             clock_ms_ += step;
             pause.count -= step;
             if (pause.count <= 0) steps_.pop_front();

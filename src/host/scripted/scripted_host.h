@@ -37,7 +37,7 @@ struct ScriptEnded : std::runtime_error {
 };
 
 class ScriptedHost : public pc::Host {
-public:
+  public:
     // A key word (scan code high, character low); ctrl is the Ctrl state once it is taken.
     ScriptedHost& key(uint16_t word, bool ctrl = false);
     // One key per byte, each with character and no scan code.
@@ -58,7 +58,7 @@ public:
     const std::vector<ShownScreen>& shown() const { return shown_; }
     const ShownScreen& last_shown() const;
 
-private:
+  private:
     struct Step {
         enum class Kind { key, motion, presses, pause } kind;
         pc::KeyEntry key{};

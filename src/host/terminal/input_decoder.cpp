@@ -368,9 +368,9 @@ size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
                 if (used == 0) return 0;
                 // Only a key can carry Meta: an Esc typed just before a mouse report (the
                 // pointer moving while Esc is pressed) is an Esc of its own.
-                const bool is_key = std::any_of(inner.begin(), inner.end(), [](const InputEvent& e) {
-                    return e.kind == InputEvent::Kind::key;
-                });
+                const bool is_key = std::any_of(
+                    inner.begin(), inner.end(),
+                    [](const InputEvent& e) { return e.kind == InputEvent::Kind::key; });
                 if (!is_key) out.push_back(key_event(key_word(scan::escape, 27)));
                 for (InputEvent& e : inner) {
                     if (e.kind == InputEvent::Kind::key && (e.key.word & 0xFF) == 0) {

@@ -13,7 +13,7 @@ class Machine;
 // A host presents what the Machine's hardware shows and brings the user's input to it.
 // The Machine owns no thread: it calls wait() at every point where the program waits.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // Milliseconds on the host's clock (monotonic; a scripted host keeps its own time).
     virtual int64_t now_ms() = 0;

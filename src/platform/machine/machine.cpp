@@ -92,9 +92,9 @@ uint8_t Machine::in(uint16_t port) {
             attribute_expects_index_ = true;
             return 0x00;
         case ports::attribute_controller:
-            return static_cast<uint8_t>(attribute_index_ |
-                                        (display_enabled_ ? attribute_controller::display_enable_bit
-                                                          : 0));
+            return static_cast<uint8_t>(
+                attribute_index_ |
+                (display_enabled_ ? attribute_controller::display_enable_bit : 0));
         case ports::attribute_controller + 1:
             return attribute_index_ < attribute_controller::register_count
                        ? attribute_[attribute_index_]
@@ -169,7 +169,8 @@ std::array<uint16_t, text_memory::columns * text_memory::rows> Machine::shown_ce
     const uint32_t start = static_cast<uint32_t>(display_start_cell()) * 2;
     for (uint32_t i = 0; i < cells.size(); ++i) {
         // The CRT controller's addresses wrap within the 32 KiB colour text window.
-        const uint32_t a = text_memory::linear_base + ((start + i * 2) & (text_memory::size_bytes - 1));
+        const uint32_t a =
+            text_memory::linear_base + ((start + i * 2) & (text_memory::size_bytes - 1));
         cells[i] = static_cast<uint16_t>(memory_[a] | memory_[a + 1] << 8);
     }
     return cells;

@@ -74,7 +74,7 @@ constexpr int bytes_per_plane_line = width / 8;
 // What the 640x350 16-colour mode shows: one colour index (0..15) a pixel, which is the four
 // bit planes seen together (bit k of a pixel is bit plane k).
 class EgaSurface {
-public:
+  public:
     EgaSurface() : pixels_(ega::width * ega::height, 0) {}
 
     uint8_t pixel(int x, int y) const {
@@ -93,7 +93,7 @@ public:
         return x >= 0 && x < ega::width && y >= 0 && y < ega::height;
     }
 
-private:
+  private:
     std::vector<uint8_t> pixels_;
 };
 
@@ -113,16 +113,15 @@ struct KeyEntry {
 };
 
 // The standard EGA/VGA 64-colour palette register values of colours 0..15.
-constexpr std::array<uint8_t, 16> default_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                     0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
-                                                     0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<uint8_t, 16> default_palette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // 24-bit RGB of a 6-bit EGA palette register value: bits 0..2 blue, green, red at two
 // thirds, bits 3..5 blue, green, red at one third.
 uint32_t ega_rgb(uint8_t register_value);
 
 class Machine {
-public:
+  public:
     struct Options {
         bool mouse_driver = true;
         bool ega_adapter = true;
@@ -146,7 +145,9 @@ public:
     static uint32_t linear(uint16_t segment, uint16_t offset) {
         return ((static_cast<uint32_t>(segment) << 4) + offset) & (memory_size - 1);
     }
-    uint8_t peek(uint16_t segment, uint16_t offset) const { return memory_[linear(segment, offset)]; }
+    uint8_t peek(uint16_t segment, uint16_t offset) const {
+        return memory_[linear(segment, offset)];
+    }
     void poke(uint16_t segment, uint16_t offset, uint8_t value) {
         memory_[linear(segment, offset)] = value;
     }
@@ -230,7 +231,7 @@ public:
     // there is nothing to wait for.
     void wait(std::optional<int64_t> deadline_ms);
 
-private:
+  private:
     struct MouseDriver {
         bool reset_done = false;
         int16_t motion_x = 0;
