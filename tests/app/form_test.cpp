@@ -136,32 +136,31 @@ std::string name_of(uint8_t arrow) {
     }
 }
 
-// The whole table of moves, written out.
+// The whole table of moves, written out: focus before, then after Up, Down, Left and Right.
 std::vector<FocusCase> focus_table() {
+    struct Row {
+        Position before, up, down, left, right;
+    };
+    const Row rows[] = {
+        {{11, 0}, {19, 0}, {14, 0}, {19, 2}, {14, 0}},
+        {{11, 1}, {19, 1}, {14, 1}, {19, 2}, {14, 0}},
+        {{11, 2}, {19, 2}, {14, 2}, {19, 2}, {14, 0}},
+        {{14, 0}, {11, 0}, {17, 0}, {11, 2}, {14, 1}},
+        {{14, 1}, {11, 1}, {17, 1}, {14, 0}, {14, 2}},
+        {{14, 2}, {11, 2}, {17, 2}, {14, 1}, {17, 0}},
+        {{17, 0}, {14, 0}, {19, 0}, {14, 2}, {17, 1}},
+        {{17, 1}, {14, 1}, {19, 1}, {17, 0}, {17, 2}},
+        {{17, 2}, {14, 2}, {19, 2}, {17, 1}, {19, 0}},
+        {{19, 0}, {17, 0}, {11, 0}, {17, 2}, {19, 1}},
+        {{19, 1}, {17, 1}, {11, 1}, {19, 0}, {19, 2}},
+        {{19, 2}, {17, 2}, {11, 2}, {19, 1}, {11, 0}},
+    };
     std::vector<FocusCase> t;
-    const int U = scan::up, D = scan::down, L = scan::left, R = scan::right;
-    for (int p = 0; p < 3; ++p) {
-        t.push_back({{11, p}, static_cast<uint8_t>(U), {19, p}});
-        t.push_back({{11, p}, static_cast<uint8_t>(D), {14, p}});
-        t.push_back({{11, p}, static_cast<uint8_t>(L), {19, 2}});
-        t.push_back({{11, p}, static_cast<uint8_t>(R), {14, 0}});
-    }
-    const int rows[4][4] = {// row, above, below
-                            {14, 11, 17, 0},
-                            {17, 14, 19, 0},
-                            {19, 17, 11, 0}};
-    for (int i = 0; i < 3; ++i) {
-        const int row = rows[i][0], above = rows[i][1], below = rows[i][2];
-        for (int p = 0; p < 3; ++p) {
-            t.push_back({{row, p}, static_cast<uint8_t>(U), {above, p}});
-            t.push_back({{row, p}, static_cast<uint8_t>(D), {below, p}});
-        }
-        t.push_back({{row, 0}, static_cast<uint8_t>(L), {above, 2}});
-        t.push_back({{row, 1}, static_cast<uint8_t>(L), {row, 0}});
-        t.push_back({{row, 2}, static_cast<uint8_t>(L), {row, 1}});
-        t.push_back({{row, 0}, static_cast<uint8_t>(R), {row, 1}});
-        t.push_back({{row, 1}, static_cast<uint8_t>(R), {row, 2}});
-        t.push_back({{row, 2}, static_cast<uint8_t>(R), {below, 0}});
+    for (const Row& r : rows) {
+        t.push_back({r.before, scan::up, r.up});
+        t.push_back({r.before, scan::down, r.down});
+        t.push_back({r.before, scan::left, r.left});
+        t.push_back({r.before, scan::right, r.right});
     }
     return t;
 }
