@@ -56,6 +56,17 @@ class InTempFolder : public ::testing::Test {
     fs::path folder_;
 };
 
+// An emulated PC with the graphics library and the PCX kit, as the program owns them.
+struct Rig {
+    explicit Rig(pc::Machine::Options options = {}) : m(options), bgi(m), kit(m) { m.set_host(&h); }
+    void show() { graphics::show_opening_picture(m, bgi, kit); }
+
+    pc::Machine m;
+    host::ScriptedHost h;
+    graph::Graphics bgi;
+    pcx::DisplayKit kit;
+};
+
 constexpr int picture_width = 200;
 constexpr int picture_height = 100;
 
@@ -79,13 +90,10 @@ std::vector<uint8_t> picture_indexes() {
 TEST_F(InTempFolder, PictureIsShownFourSecondsWithColourZeroDarkBlue) {
     const std::vector<uint8_t> indexes = picture_indexes();
     write_picture(pcx::encode_pcx16(indexes, picture_width, picture_height, file_palette()));
-    pc::Machine m;
-    host::ScriptedHost h;
-    m.set_host(&h);
-    graph::Graphics bgi(m);
-    pcx::DisplayKit kit(m);
+    Rig rig;
+    auto& [m, h, bgi, kit] = rig;
 
-    graphics::show_opening_picture(m, bgi, kit);
+    rig.show();
 
     expect_one_pause_of_four_seconds(h);
     const host::ShownScreen& pause = h.shown().front();
@@ -110,13 +118,10 @@ TEST_F(InTempFolder, PictureIsShownFourSecondsWithColourZeroDarkBlue) {
 }
 
 TEST_F(InTempFolder, MissingPictureGivesFourSecondsOfDarkBlue) {
-    pc::Machine m;
-    host::ScriptedHost h;
-    m.set_host(&h);
-    graph::Graphics bgi(m);
-    pcx::DisplayKit kit(m);
+    Rig rig;
+    auto& [m, h, bgi, kit] = rig;
 
-    graphics::show_opening_picture(m, bgi, kit);
+    rig.show();
 
     expect_one_pause_of_four_seconds(h);
     const host::ShownScreen& pause = h.shown().front();
@@ -138,13 +143,10 @@ TEST_F(InTempFolder, FileThatIsNotPcxLendsOnlyItsPalette) {
         pcx::encode_pcx16(picture_indexes(), picture_width, picture_height, file_palette());
     file[0] = 0x0B;
     write_picture(file);
-    pc::Machine m;
-    host::ScriptedHost h;
-    m.set_host(&h);
-    graph::Graphics bgi(m);
-    pcx::DisplayKit kit(m);
+    Rig rig;
+    auto& [m, h, bgi, kit] = rig;
 
-    graphics::show_opening_picture(m, bgi, kit);
+    rig.show();
 
     expect_one_pause_of_four_seconds(h);
     const host::ShownScreen& pause = h.shown().front();
@@ -157,18 +159,15 @@ TEST_F(InTempFolder, FileThatIsNotPcxLendsOnlyItsPalette) {
 TEST_F(InTempFolder, WithoutAnAdapterThereIsNoPictureAndNoPause) {
     write_picture(
         pcx::encode_pcx16(picture_indexes(), picture_width, picture_height, file_palette()));
-    pc::Machine m(pc::Machine::Options{.ega_adapter = false});
-    host::ScriptedHost h;
-    m.set_host(&h);
-    graph::Graphics bgi(m);
-    pcx::DisplayKit kit(m);
+    Rig rig(pc::Machine::Options{.ega_adapter = false});
+    auto& [m, h, bgi, kit] = rig;
     const std::array<uint8_t, 16> palette_before = [&] {
         std::array<uint8_t, 16> p{};
         for (uint8_t i = 0; i < 16; ++i) p[i] = m.palette_value(i);
         return p;
     }();
 
-    graphics::show_opening_picture(m, bgi, kit);
+    rig.show();
 
     EXPECT_TRUE(h.shown().empty());
     EXPECT_EQ(h.now_ms(), 0);
