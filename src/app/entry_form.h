@@ -9,12 +9,6 @@
 
 namespace app {
 
-namespace pages {
-constexpr int16_t report = 0;
-constexpr int16_t form = 1;
-constexpr int16_t dialog = 2;
-}  // namespace pages
-
 namespace form_attributes {
 constexpr int16_t finished = 0x71;  // blue on light grey
 constexpr int16_t editing = 0x4E;   // yellow on red

@@ -51,9 +51,6 @@ constexpr const char* help_lines[14] = {
     "      To continue press <SPASE>.",
 };
 
-constexpr int16_t form_page = 1;
-constexpr int16_t dialog_page = 2;
-
 }  // namespace
 
 void move_focus(Focus& focus, uint8_t code) {
@@ -90,14 +87,14 @@ void move_focus(Focus& focus, uint8_t code) {
 
 void show_help(pc::Machine& m) {
     using namespace textscreen;
-    copy_page(m, form_page, dialog_page);
-    fill_cells(m, dialog_page, 4, 15, 16, 52, 0x21, ' ');
-    for (int16_t i = 0; i < 14; ++i) put_string(m, dialog_page, 5 + i, 16, help_lines[i]);
-    show_page(m, dialog_page);
+    copy_page(m, pages::form, pages::dialog);
+    fill_cells(m, pages::dialog, 4, 15, 16, 52, 0x21, ' ');
+    for (int16_t i = 0; i < 14; ++i) put_string(m, pages::dialog, 5 + i, 16, help_lines[i]);
+    show_page(m, pages::dialog);
     // Only Space closes it; the mouse is not read meanwhile.
     while (get_key(m) != key_codes::space) {
     }
-    show_page(m, form_page);
+    show_page(m, pages::form);
 }
 
 }  // namespace app

@@ -7,6 +7,13 @@
 
 namespace app {
 
+// What each text page holds: the page shown during the report, the form, dialogs and help.
+namespace pages {
+constexpr int16_t report = 0;
+constexpr int16_t form = 1;
+constexpr int16_t dialog = 2;
+}  // namespace pages
+
 namespace form_rows {
 constexpr int16_t name = 11;
 constexpr int16_t birth = 14;

@@ -2,7 +2,6 @@
 #include "platform/machine/machine.h"
 
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -286,20 +285,11 @@ void Machine::add_left_presses(int count) {
 }
 
 void Machine::write_stdout(std::string_view text) {
-    if (host_) {
-        host_->write_stdout(text);
-        return;
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    host_ ? host_->write_stdout(text) : write_process_stdout(text);
 }
 
 void Machine::write_stderr(std::string_view text) {
-    if (host_) {
-        host_->write_stderr(text);
-        return;
-    }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    host_ ? host_->write_stderr(text) : write_process_stderr(text);
 }
 
 // ---- clock
