@@ -14,8 +14,6 @@ namespace {
 
 namespace colours = graph::colours;
 
-constexpr int driver_ega = 3;
-constexpr int mode_ega_high = 1;
 constexpr int chart_pixels = 575;
 constexpr int origin_x = 10;
 constexpr int last_day_limit = report::max_days - 1;
@@ -222,7 +220,7 @@ void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
                 const report::MonthLengths& month_lengths) {
     // Whether graphics mode came up is not asked: the library ends the program at the first
     // drawing setting if it did not.
-    bgi.initgraph(driver_ega, mode_ega_high, " ");
+    bgi.initgraph(graph::drivers::ega, graph::modes::ega_high, " ");
     const graph::LineSettings saved_line = bgi.getlinesettings();
     const int saved_background = bgi.getbkcolor();
     const int saved_colour = bgi.getcolor();

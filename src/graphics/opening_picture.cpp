@@ -8,15 +8,13 @@ namespace graphics {
 
 namespace {
 constexpr const char* picture_file = "first.ecr";
-constexpr int ega_driver = 3;
-constexpr int ega_640x350_mode = 1;
 constexpr int16_t dark_blue = 0x08;  // only the one-third blue bit
 constexpr int shown_seconds = 4;
 }  // namespace
 
 void show_opening_picture(pc::Machine& machine, graph::Graphics& bgi, pcx::DisplayKit& kit) {
     kit.select_display(pcx::display_ega_640x350x16);
-    bgi.initgraph(ega_driver, ega_640x350_mode, " ");
+    bgi.initgraph(graph::drivers::ega, graph::modes::ega_high, " ");
     if (bgi.graphresult() != graph::results::ok) return;  // no adapter: straight to the form
 
     // Without a readable palette the record keeps the standard colours.

@@ -3,37 +3,15 @@
 
 #include <cstdint>
 
+#include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 
 namespace textscreen {
 
-namespace key_codes {
-constexpr uint8_t backspace = 8;
-constexpr uint8_t enter = 13;
-constexpr uint8_t escape = 27;
-constexpr uint8_t space = 32;
-}  // namespace key_codes
-
-namespace scan_codes {
-constexpr uint8_t f1 = 59;
-constexpr uint8_t up = 72;
-constexpr uint8_t left = 75;
-constexpr uint8_t right = 77;
-constexpr uint8_t down = 80;
-constexpr uint8_t del = 83;
-constexpr uint8_t ctrl_left = 115;
-constexpr uint8_t ctrl_right = 116;
-constexpr uint8_t ctrl_end = 117;
-constexpr uint8_t ctrl_home = 119;
-}  // namespace scan_codes
-
-namespace mouse_functions {
-constexpr uint16_t reset = 0x00;
-constexpr uint16_t hide_pointer = 0x02;
-constexpr uint16_t press_information = 0x05;
-constexpr uint16_t motion_counters = 0x0B;
-constexpr uint16_t driver_installed = 0xFFFF;
-}  // namespace mouse_functions
+// The PC's key codes and mouse functions, under the names the program's code uses.
+namespace key_codes = pc::keyboard::characters;
+namespace scan_codes = pc::keyboard::scan;
+namespace mouse_functions = pc::mouse_functions;
 
 // One key without echo; an extended key gives 0 and then its scan code.
 inline uint8_t get_key(pc::Machine& m) { return m.get_key(); }

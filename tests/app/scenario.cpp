@@ -9,12 +9,13 @@
 
 namespace scenario {
 
-void RecordingHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
+void RecordingHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
+                         std::optional<int64_t> deadline_ms) {
     if (!deadline_ms && exit_after) {
         if (exit_after->first == 0) throw pc::ProgramExit{exit_after->second};
         --exit_after->first;
     }
-    ScriptedHost::wait(machine, deadline_ms);
+    ScriptedHost::wait(display, input, deadline_ms);
 }
 
 std::ostream& operator<<(std::ostream& os, const Cell& c) {
@@ -82,14 +83,7 @@ int Run::run(pc::Machine::Options options) {
     return status;
 }
 
-const host::ShownScreen& Run::at(int mark) const {
-    // Every wait after the opening picture's pause takes one step, so the last snapshots
-    // belong to the steps one for one.
-    const auto& shown = h.shown();
-    const size_t index = shown.size() - static_cast<size_t>(steps_) + static_cast<size_t>(mark);
-    if (index >= shown.size()) throw std::logic_error("no screen for that mark");
-    return shown[index];
-}
+const host::ShownScreen& Run::at(int mark) const { return h.shown_at_step(mark); }
 
 Cell Run::cursor(const host::ShownScreen& s) {
     Cell found{-1, -1};

@@ -28,7 +28,8 @@ class RecordingHost : public host::ScriptedHost {
   public:
     void write_stdout(std::string_view text) override { out += text; }
     void write_stderr(std::string_view text) override { err += text; }
-    void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
+    void wait(const pc::DisplaySource& display, pc::InputSide& input,
+              std::optional<int64_t> deadline_ms) override;
 
     std::string out;
     std::string err;

@@ -18,12 +18,17 @@ void BM_DrawChart367Days(benchmark::State& state) {
     for (auto _ : state) {
         report::BioSeries series = fresh;
         host.key(' ');
-        bgi.clear_calls();
         graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series,
                              lengths);
         benchmark::DoNotOptimize(machine.surface().pixels().data());
     }
-    state.counters["calls"] = static_cast<double>(bgi.calls().size());
+    // How many library calls one chart makes, counted once outside the timed loop.
+    graph::CallLog log;
+    bgi.set_observer(&log);
+    report::BioSeries series = fresh;
+    host.key(' ');
+    graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series, lengths);
+    state.counters["calls"] = static_cast<double>(log.calls().size());
 }
 BENCHMARK(BM_DrawChart367Days);
 
@@ -33,7 +38,6 @@ void BM_StrokedText(benchmark::State& state) {
     bgi.initgraph(3, 1, " ");
     bgi.settextstyle(graph::fonts::small, 0, 1);
     for (auto _ : state) {
-        bgi.clear_calls();
         bgi.outtextxy(100, 310, " Intellectual circle( 33 days)");
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "golden_image.h"
+#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
 #include "report/report_file.h"
 #include "report/series.h"
@@ -112,7 +113,7 @@ class ChartTest : public ::testing::Test {
 
     host::ScriptedHost host;
     pc::Machine machine;
-    graph::Graphics bgi{machine};
+    test_support::LoggedGraphics bgi{machine};
     report::MonthLengths lengths;
     report::BioSeries series;
 };
@@ -343,7 +344,7 @@ TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
     host::ScriptedHost plain_host;
     plain_host.key(' ');
     plain.set_host(&plain_host);
-    graph::Graphics plain_bgi(plain);
+    test_support::LoggedGraphics plain_bgi(plain);
     report::BioSeries s = report::compute_series(birth, {29, 1, 1991}, {3, 2, 1991}, lengths);
     try {
         graphics::draw_chart(plain, plain_bgi, name_24, {29, 1, 1991}, s, lengths);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/machine/machine.h"
 
@@ -50,7 +51,7 @@ class GraphTest : public ::testing::Test {
 
     host::ScriptedHost host;
     pc::Machine machine;
-    Graphics bgi{machine};
+    test_support::LoggedGraphics bgi{machine};
 };
 
 TEST(GraphModeTest, InitgraphClearsTheScreenAndStartsFromDefaults) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/pcx/pcx_writer.h"
 
@@ -39,7 +40,7 @@ class InTempFolder : public ::testing::Test {
                   static_cast<std::streamsize>(bytes.size()));
     }
 
-    static std::vector<std::string> operations(const graph::Graphics& bgi) {
+    static std::vector<std::string> operations(const test_support::LoggedGraphics& bgi) {
         std::vector<std::string> names;
         for (const graph::Call& call : bgi.calls()) names.push_back(call.operation);
         return names;
@@ -63,7 +64,7 @@ struct Rig {
 
     pc::Machine m;
     host::ScriptedHost h;
-    graph::Graphics bgi;
+    test_support::LoggedGraphics bgi;
     pcx::DisplayKit kit;
 };
 

@@ -5,11 +5,29 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 namespace {
+
+// The two stages together, as the terminal host runs them.
+class Decoding {
+  public:
+    std::vector<InputEvent> feed(std::string_view bytes, int64_t now_ms) {
+        return translator_.translate(decoder_.feed(bytes, now_ms));
+    }
+    std::vector<InputEvent> expire(int64_t now_ms) {
+        return translator_.translate(decoder_.expire(now_ms));
+    }
+    std::optional<int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
+
+  private:
+    InputDecoder decoder_;
+    InputTranslator translator_;
+};
 
 // One event as text: "1e61" a key word, "4800c" with Ctrl, "m8,-16" motion ("mc" with Ctrl),
 // "p" a left press ("pc" with Ctrl), "s2" a signal.
@@ -183,7 +201,7 @@ const std::vector<Case> complete_sequences = {
 
 TEST(InputDecoder, CompleteSequencesInOneRead) {
     for (const Case& c : complete_sequences) {
-        InputDecoder decoder;
+        Decoding decoder;
         EXPECT_EQ(describe(decoder.feed(c.bytes, 0)), c.events) << c.what;
         EXPECT_FALSE(decoder.deadline_ms()) << c.what << ": something left unfinished";
     }
@@ -191,7 +209,7 @@ TEST(InputDecoder, CompleteSequencesInOneRead) {
 
 TEST(InputDecoder, SequencesSplitIntoSingleBytes) {
     for (const Case& c : complete_sequences) {
-        InputDecoder decoder;
+        Decoding decoder;
         std::vector<InputEvent> all;
         for (size_t i = 0; i < c.bytes.size(); ++i) {
             for (const InputEvent& e : decoder.feed(c.bytes.substr(i, 1), static_cast<int64_t>(i)))
@@ -202,7 +220,7 @@ TEST(InputDecoder, SequencesSplitIntoSingleBytes) {
 }
 
 TEST(InputDecoder, LoneEscapeAfterSilence) {
-    InputDecoder decoder;
+    Decoding decoder;
     EXPECT_EQ(describe(decoder.feed("\x1b", 100)), "");
     ASSERT_TRUE(decoder.deadline_ms());
     EXPECT_EQ(*decoder.deadline_ms(), 100 + InputDecoder::escape_timeout_ms);
@@ -212,20 +230,20 @@ TEST(InputDecoder, LoneEscapeAfterSilence) {
 }
 
 TEST(InputDecoder, EscapeThenKeysAfterTheTimeoutAreNotASequence) {
-    InputDecoder decoder;
+    Decoding decoder;
     decoder.feed("\x1b", 0);
     EXPECT_EQ(describe(decoder.feed("[A", 30)), "011b 1a5b 1e41");
 }
 
 TEST(InputDecoder, SequenceJoinedAcrossReadsWithinTheTimeout) {
-    InputDecoder decoder;
+    Decoding decoder;
     decoder.feed("\x1b", 0);
     decoder.feed("[1;", 10);
     EXPECT_EQ(describe(decoder.feed("5D", 20)), "7300c");
 }
 
 TEST(InputDecoder, TwoEscapesThenSilenceAreTwoEscapes) {
-    InputDecoder decoder;
+    Decoding decoder;
     decoder.feed("\x1b\x1b", 0);
     EXPECT_EQ(describe(decoder.expire(25)), "011b 011b");
 }
@@ -233,7 +251,7 @@ TEST(InputDecoder, TwoEscapesThenSilenceAreTwoEscapes) {
 TEST(InputDecoder, TruncatedSequencesAreDroppedAfterSilence) {
     for (const Case& c : complete_sequences) {
         for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
-            InputDecoder decoder;
+            Decoding decoder;
             decoder.feed(c.bytes.substr(0, cut), 0);
             decoder.expire(1000);
             EXPECT_FALSE(decoder.deadline_ms()) << c.what << " cut at " << cut;
@@ -243,7 +261,7 @@ TEST(InputDecoder, TruncatedSequencesAreDroppedAfterSilence) {
 }
 
 TEST(InputDecoder, OverlongAndUnendedSequencesDoNotSwallowInput) {
-    InputDecoder decoder;
+    Decoding decoder;
     EXPECT_EQ(describe(decoder.feed("\x1b[" + std::string(5000, '1') + "A" + "b", 0)), "3062");
     // A string that never ends is given up after the silence.
     decoder.feed("\x1bPq#0;2;0;0;0" + std::string(10000, '~'), 10);
@@ -254,7 +272,7 @@ TEST(InputDecoder, OverlongAndUnendedSequencesDoNotSwallowInput) {
 TEST(InputDecoder, GarbageNeverCrashesOrSticks) {
     uint32_t seed = 12345;
     for (int round = 0; round < 2000; ++round) {
-        InputDecoder decoder;
+        Decoding decoder;
         std::string bytes;
         const int length = static_cast<int>(seed % 40);
         for (int i = 0; i < length; ++i) {
@@ -270,13 +288,6 @@ TEST(InputDecoder, GarbageNeverCrashesOrSticks) {
         ASSERT_FALSE(decoder.deadline_ms());
         ASSERT_EQ(describe(decoder.feed("a", 2000)), "1e61");
     }
-}
-
-TEST(InputDecoder, ScanCodes) {
-    EXPECT_EQ(scan_code_of('d'), 0x20);  // Alt+D reads as 0, 32
-    EXPECT_EQ(scan_code_of('q'), 0x10);
-    EXPECT_EQ(scan_code_of(0xA9), 0x10);  // й shares the Q key
-    EXPECT_EQ(scan_code_of(0x01), 0);
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
-// Turns the Hershey stroke fonts and two console fonts into the graphics library's C++ tables.
+// Turns the Hershey stroke fonts and a console font into the graphics library's C++ tables.
 //
-// Usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz font16.psf.gz output.cpp
+// Usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz output.cpp
 //
-// The console fonts are console-setup's FullCyrSlav ones: unlike the Uni2 fonts, they draw the
+// The console font is console-setup's FullCyrSlav one: unlike the Uni2 fonts, they draw the
 // double-line box characters of the form's frames instead of folding them onto single lines.
 //
 // The small stroked font takes ASCII from the Hershey simplex roman font and the code page 866
 // letters from the Hershey Cyrillic font (which sits on ASCII positions there). The bitmap font
 // is the console font's glyphs picked through its Unicode table for every code page 866 code.
-#include <zlib.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/code_page_866.h"
+#include "common/psf_font.h"
 
 namespace {
 
@@ -134,64 +132,17 @@ std::array<std::optional<HersheyGlyph>, 256> stroke_font(const std::vector<Hersh
     return out;
 }
 
-// ---- PSF1 console font
+// ---- the console font
 
-std::vector<uint8_t> read_gzip(const std::string& path) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) fail("cannot open " + path);
-    std::vector<uint8_t> data;
-    std::array<uint8_t, 4096> buffer{};
-    int n = 0;
-    while ((n = gzread(f, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        data.insert(data.end(), buffer.begin(), buffer.begin() + n);
-    gzclose(f);
-    if (n < 0) fail("cannot decompress " + path);
-    return data;
-}
-
-template <int Height>
-std::array<std::array<uint8_t, Height>, 256> bitmap_font(const std::string& path) {
-    const std::vector<uint8_t> psf = read_gzip(path);
-    if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) fail(path + " is not a PSF1 font");
-    const int mode = psf[2];
-    const int height = psf[3];
-    const size_t glyph_count = (mode & 0x01) ? 512 : 256;
-    if (height != Height) fail(path + " is not a " + std::to_string(Height) + "-line font");
-    if (!(mode & 0x02)) fail(path + " has no Unicode table");
-    const size_t table = 4 + glyph_count * Height;
-    if (psf.size() < table) fail(path + " is truncated");
-
-    // Unicode table: per glyph, 16-bit values up to 0xFFFF; 0xFFFE starts sequences, which
-    // are not single characters and are skipped.
-    std::map<uint16_t, size_t> glyph_of;
-    size_t glyph = 0;
-    bool in_sequence = false;
-    for (size_t at = table; at + 1 < psf.size() && glyph < glyph_count; at += 2) {
-        const uint16_t v = static_cast<uint16_t>(psf[at] | psf[at + 1] << 8);
-        if (v == 0xFFFF) {
-            ++glyph;
-            in_sequence = false;
-        } else if (v == 0xFFFE) {
-            in_sequence = true;
-        } else if (!in_sequence) {
-            glyph_of.emplace(v, glyph);
-        }
+// The bitmap font: every printable code page 866 code must be there; a missing control-range
+// symbol stays blank.
+std::array<std::array<uint8_t, 8>, 256> bitmap_font(const std::string& path) {
+    const auto glyphs = psf_font::read_code_page_glyphs<8>("graph_font_gen", path);
+    for (int code = 32; code < 256; ++code) {
+        if (!glyphs.present[static_cast<size_t>(code)])
+            fail(path + " lacks the glyph of code " + std::to_string(code));
     }
-
-    std::array<std::array<uint8_t, Height>, 256> out{};
-    for (int code = 1; code < 256; ++code) {
-        const auto it =
-            glyph_of.find(static_cast<uint16_t>(pc::cp866_to_unicode(static_cast<uint8_t>(code))));
-        if (it == glyph_of.end()) {
-            // Printable codes must all be there; a missing control-range symbol stays blank.
-            if (code >= 32) fail(path + " lacks the glyph of code " + std::to_string(code));
-            continue;
-        }
-        for (int row = 0; row < Height; ++row)
-            out[static_cast<size_t>(code)][static_cast<size_t>(row)] =
-                psf[4 + it->second * Height + static_cast<size_t>(row)];
-    }
-    return out;
+    return glyphs.rows;
 }
 
 // ---- output
@@ -212,8 +163,7 @@ void write_bitmap(std::ostringstream& out, const char* name,
 }
 
 std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes,
-                     const std::array<std::array<uint8_t, 8>, 256>& bitmap8,
-                     const std::array<std::array<uint8_t, 16>, 256>& bitmap16) {
+                     const std::array<std::array<uint8_t, 8>, 256>& bitmap8) {
     std::ostringstream glyphs;
     std::ostringstream points;
     size_t point_count = 0;
@@ -247,7 +197,6 @@ std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes
         << "const std::array<StrokeGlyph, 256> small_glyphs = {{\n"
         << glyphs.str() << "}};\n\n";
     write_bitmap(out, "bitmap_8x8", bitmap8);
-    write_bitmap(out, "bitmap_8x16", bitmap16);
     out << "}  // namespace graph::font_data\n";
     return out.str();
 }
@@ -255,18 +204,17 @@ std::string generate(const std::array<std::optional<HersheyGlyph>, 256>& strokes
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6)
-        fail("usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz font16.psf.gz out.cpp");
+    if (argc != 5) fail("usage: graph_font_gen futural.jhf cyrillic.jhf font8.psf.gz out.cpp");
     const auto roman = read_jhf(argv[1]);
     const auto cyrillic = read_jhf(argv[2]);
     const auto strokes = stroke_font(roman, cyrillic);
-    const std::string text = generate(strokes, bitmap_font<8>(argv[3]), bitmap_font<16>(argv[4]));
-    const std::string temporary = std::string(argv[5]) + ".tmp";
+    const std::string text = generate(strokes, bitmap_font(argv[3]));
+    const std::string temporary = std::string(argv[4]) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary);
         out << text;
         if (!out) fail(std::string("cannot write ") + temporary);
     }
-    if (std::rename(temporary.c_str(), argv[5]) != 0) fail(std::string("cannot write ") + argv[5]);
+    if (std::rename(temporary.c_str(), argv[4]) != 0) fail(std::string("cannot write ") + argv[4]);
     return 0;
 }

@@ -9,8 +9,8 @@
 
 #include "app/program.h"
 #include "host/scripted/scripted_host.h"
-#include "platform/graph/font_data.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/rasterizer.h"
 #include "png.h"
 #include "textscreen/console.h"
 
@@ -18,33 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int glyph_height = 16;
-
-// The text screen as a VGA draws it: 8x16 cells (640x400), colours through the palette.
-test_support::RgbImage render_text(const host::ShownScreen& screen) {
-    test_support::RgbImage image{
-        pc::text_memory::columns * 8, pc::text_memory::rows * glyph_height, {}};
-    image.pixels.resize(static_cast<size_t>(image.width * image.height));
-    for (int row = 0; row < pc::text_memory::rows; ++row)
-        for (int column = 0; column < pc::text_memory::columns; ++column) {
-            const uint8_t attribute = screen.attr_at(row, column);
-            const uint32_t fg = pc::ega_rgb(screen.palette[attribute & 0x0F]);
-            const uint32_t bg = pc::ega_rgb(screen.palette[(attribute >> 4) & 0x07]);
-            const auto& glyph = graph::font_data::bitmap_8x16[screen.char_at(row, column)];
-            for (int y = 0; y < glyph_height; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    const bool on = (glyph[static_cast<size_t>(y)] >> (7 - x)) & 1;
-                    image.pixels[static_cast<size_t>((row * glyph_height + y) * image.width +
-                                                     column * 8 + x)] = on ? fg : bg;
-                }
-        }
-    return image;
-}
-
-test_support::RgbImage render_graphics(const host::ShownScreen& screen) {
-    uint8_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = screen.palette[static_cast<size_t>(i)];
-    return test_support::ega_image(screen.pixels, palette, pc::ega::width, pc::ega::height);
+// What the EGA monitor showed, through the same rasterizer the window and browser use.
+test_support::RgbImage render(const host::ShownScreen& screen) {
+    std::vector<uint32_t> pixels;
+    pc::rasterize(screen.display(), true, pixels);
+    return test_support::RgbImage{pc::screen_width, pc::screen_height, std::move(pixels)};
 }
 
 bool save(const fs::path& path, const test_support::RgbImage& image) {
@@ -94,8 +72,8 @@ int main(int argc, char** argv) {
         std::fputs("screenshots: the run showed no chart\n", stderr);
         return 1;
     }
-    const bool ok = save(out / "chart.png", render_graphics(shown[chart])) &&
-                    save(out / "form.png", render_text(shown[chart + 1]));
+    const bool ok = save(out / "chart.png", render(shown[chart])) &&
+                    save(out / "form.png", render(shown[chart + 1]));
     if (ok)
         std::printf("wrote %s and %s\n", (out / "form.png").c_str(), (out / "chart.png").c_str());
     return ok ? 0 : 1;

@@ -12,13 +12,26 @@ std::string ShownScreen::row_text(int row) const {
     return s;
 }
 
-ShownScreen snapshot(const pc::Machine& machine, int64_t at_ms) {
+pc::Display ShownScreen::display() const {
+    pc::Display d;
+    d.graphics = graphics;
+    d.blink_enabled = blink_enabled;
+    d.cells = cells;
+    if (graphics) d.surface = &pixels;
+    d.palette = palette;
+    for (size_t i = 0; i < palette.size(); ++i) d.palette_rgb[i] = pc::ega_rgb(palette[i]);
+    return d;
+}
+
+ShownScreen snapshot(const pc::DisplaySource& source, int64_t at_ms) {
+    const pc::Display display = source.display();
     ShownScreen s;
     s.at_ms = at_ms;
-    s.graphics = machine.in_graphics_mode();
-    s.cells = machine.shown_cells();
-    for (uint8_t i = 0; i < 16; ++i) s.palette[i] = machine.palette_value(i);
-    if (s.graphics) s.pixels = machine.surface().pixels();
+    s.graphics = display.graphics;
+    s.cells = display.cells;
+    s.palette = display.palette;
+    s.blink_enabled = display.blink_enabled;
+    if (s.graphics && display.surface) s.pixels = *display.surface;
     return s;
 }
 
@@ -56,13 +69,22 @@ const ShownScreen& ScriptedHost::last_shown() const {
     return shown_.back();
 }
 
-void ScriptedHost::record(const pc::Machine& machine) {
-    shown_.push_back(snapshot(machine, clock_ms_));
+const ShownScreen& ScriptedHost::shown_at_step(int step) const {
+    for (const ShownScreen& s : shown_) {
+        if (s.step == step) return s;
+    }
+    throw std::logic_error("no wait delivered step " + std::to_string(step));
 }
 
-void ScriptedHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
-    record(machine);
+void ScriptedHost::record(const pc::DisplaySource& display, int step) {
+    shown_.push_back(snapshot(display, clock_ms_));
+    shown_.back().step = step;
+}
+
+void ScriptedHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
+                        std::optional<int64_t> deadline_ms) {
     if (deadline_ms) {
+        record(display, -1);
         // A timed wait only lets scripted time pass; input is given when the program asks.
         if (!steps_.empty() && steps_.front().kind == Step::Kind::pause) {
             Step& pause = steps_.front();
@@ -76,18 +98,20 @@ void ScriptedHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
         }
         return;
     }
+    record(display, steps_.empty() ? -1 : steps_delivered_);
     if (steps_.empty()) throw ScriptEnded();
     const Step step = steps_.front();
     steps_.pop_front();
+    ++steps_delivered_;
     switch (step.kind) {
         case Step::Kind::key:
-            if (!machine.push_key(step.key)) throw std::logic_error("keyboard buffer full");
+            if (!input.push_key(step.key)) throw std::logic_error("keyboard buffer full");
             break;
         case Step::Kind::motion:
-            machine.add_mouse_motion(step.dx, step.dy, step.ctrl);
+            input.add_mouse_motion(step.dx, step.dy, step.ctrl);
             break;
         case Step::Kind::presses:
-            machine.add_left_presses(static_cast<int>(step.count));
+            input.add_left_presses(static_cast<int>(step.count));
             break;
         case Step::Kind::pause:
             clock_ms_ += step.count;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/display.h"
 #include "platform/machine/host.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
@@ -20,14 +20,19 @@ namespace host {
 struct ShownScreen {
     bool graphics = false;
     int64_t at_ms = 0;
+    // The script step this wait delivered (counted from 0), or -1 for a timed wait.
+    int step = -1;
     std::array<uint16_t, pc::text_memory::columns * pc::text_memory::rows> cells{};
     std::vector<uint8_t> pixels;  // colour indexes, 640x350, in graphics mode only
     std::array<uint8_t, 16> palette{};
+    bool blink_enabled = true;
 
     uint8_t char_at(int row, int column) const { return cells[row * 80 + column] & 0xFF; }
     uint8_t attr_at(int row, int column) const { return cells[row * 80 + column] >> 8; }
     // The characters of one row as bytes (code page 866).
     std::string row_text(int row) const;
+    // The display value this snapshot was taken of (its surface points into `pixels`).
+    pc::Display display() const;
 };
 
 // Thrown when the program waits for input after the script has run out: a test that forgot
@@ -49,7 +54,8 @@ class ScriptedHost : public pc::Host {
     ScriptedHost& pause_ms(int64_t ms);
 
     int64_t now_ms() override { return clock_ms_; }
-    void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
+    void wait(const pc::DisplaySource& display, pc::InputSide& input,
+              std::optional<int64_t> deadline_ms) override;
     // The program's standard output is kept for the test instead of reaching the terminal.
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
     const std::string& written_stdout() const { return stdout_text_; }
@@ -57,6 +63,9 @@ class ScriptedHost : public pc::Host {
     bool script_done() const { return steps_.empty(); }
     const std::vector<ShownScreen>& shown() const { return shown_; }
     const ShownScreen& last_shown() const;
+    // The screen shown at the wait that delivered script step `step`.
+    const ShownScreen& shown_at_step(int step) const;
+    int steps_delivered() const { return steps_delivered_; }
 
   private:
     struct Step {
@@ -67,15 +76,16 @@ class ScriptedHost : public pc::Host {
         int64_t count = 0;
     };
 
-    void record(const pc::Machine& machine);
+    void record(const pc::DisplaySource& display, int step);
 
     std::deque<Step> steps_;
     std::vector<ShownScreen> shown_;
     std::string stdout_text_;
     int64_t clock_ms_ = 0;
+    int steps_delivered_ = 0;
 };
 
-// A snapshot of the Machine as shown right now, for hosts and tests alike.
-ShownScreen snapshot(const pc::Machine& machine, int64_t at_ms = 0);
+// A snapshot of what the monitor shows right now, for hosts and tests alike.
+ShownScreen snapshot(const pc::DisplaySource& display, int64_t at_ms = 0);
 
 }  // namespace host

@@ -100,11 +100,11 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
     return ColourMode::ansi16;
 }
 
-TextFrame TextFrame::of(const pc::Machine& machine) {
+TextFrame TextFrame::of(const pc::Display& display) {
     TextFrame f;
-    f.cells = machine.shown_cells();
-    for (uint8_t i = 0; i < 16; ++i) f.palette[i] = machine.palette_value(i);
-    f.blink_enabled = machine.blink_enabled();
+    f.cells = display.cells;
+    f.palette = display.palette;
+    f.blink_enabled = display.blink_enabled;
     return f;
 }
 
@@ -152,12 +152,10 @@ Pen pen_of_rgb(uint32_t foreground, uint32_t background, ColourMode mode) {
 }
 
 Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
-    const int fg_index = attribute & 0x0F;
-    // With blink enabled bit 7 blinks; without, it selects the bright backgrounds.
-    const int bg_index = (attribute >> 4) & (frame.blink_enabled ? 0x07 : 0x0F);
-    Pen pen = pen_of_rgb(pc::ega_rgb(frame.palette[fg_index]), pc::ega_rgb(frame.palette[bg_index]),
-                         mode);
-    pen.blink = frame.blink_enabled && (attribute & 0x80);
+    const pc::CellColours colours = pc::decode_attribute(attribute, frame.blink_enabled);
+    Pen pen = pen_of_rgb(pc::ega_rgb(frame.palette[colours.foreground]),
+                         pc::ega_rgb(frame.palette[colours.background]), mode);
+    pen.blink = colours.blink;
     return pen;
 }
 

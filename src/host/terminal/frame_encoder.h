@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/display.h"
 
 namespace host {
 
@@ -15,7 +15,7 @@ enum class ColourMode { truecolor, ansi16, ansi8 };
 // COLORTERM and TERM as the environment gives them (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
 
-constexpr int screen_cells = pc::text_memory::columns * pc::text_memory::rows;
+using pc::screen_cells;
 
 // Everything that decides how the shown text page looks.
 struct TextFrame {
@@ -23,7 +23,7 @@ struct TextFrame {
     std::array<uint8_t, 16> palette = pc::default_palette;
     bool blink_enabled = true;
 
-    static TextFrame of(const pc::Machine& machine);
+    static TextFrame of(const pc::Display& display);
 };
 
 // The terminal's graphic rendition: colours as this mode's codes (24-bit RGB, or a PC colour

@@ -64,12 +64,12 @@ std::string base64(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-IndexedImage IndexedImage::of(const pc::Machine& machine) {
+IndexedImage IndexedImage::of(const pc::Display& display) {
     IndexedImage image;
     image.width = pc::ega::width;
     image.height = pc::ega::height;
-    image.pixels = &machine.surface().pixels();
-    for (uint8_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(machine.palette_value(i));
+    image.pixels = display.surface;
+    image.rgb = display.palette_rgb;
     return image;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/terminal/frame_encoder.h"
-#include "platform/machine/machine.h"
+#include "platform/machine/display.h"
 
 namespace host {
 
@@ -19,8 +19,8 @@ struct IndexedImage {
     const std::vector<uint8_t>* pixels = nullptr;  // width * height, row by row
     std::array<uint32_t, 16> rgb{};
 
-    // The Machine's surface seen through its attribute controller palette.
-    static IndexedImage of(const pc::Machine& machine);
+    // The shown EGA surface seen through the attribute controller's palette.
+    static IndexedImage of(const pc::Display& display);
 };
 
 // A DEC sixel image with one colour register per index, run-length coded, at its own pixel

@@ -1,4 +1,5 @@
-// The tty input decoder: xterm, VT220, rxvt and Linux console key sequences, SGR mouse reports.
+// The tty input decoder: xterm, VT220, rxvt and Linux console key sequences, SGR mouse reports,
+// and their translation into the PC's key words and mickeys.
 #include "host/terminal/input_decoder.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <csignal>
 
 #include "platform/machine/code_page_866.h"
+#include "platform/machine/keyboard.h"
 
 namespace host {
 
@@ -15,102 +17,66 @@ constexpr char esc = '\x1b';
 // Longest parameter string kept for a control sequence; longer ones are skipped unread.
 constexpr size_t longest_csi = 64;
 
-// US layout scan codes of ASCII 0x20..0x7E.
-constexpr std::array<uint8_t, 95> ascii_scan = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34,
-    0x35,                                                                          // space../
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,                    // 0..9
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                                      // :..@
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A..M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N..Z
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                            // [..`
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a..m
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n..z
-    0x1A, 0x2B, 0x1B, 0x29};                                                       // {..~
+using pc::keyboard::Key;
+using pc::keyboard::Modifiers;
 
-// Russian (ЙЦУКЕН) layout: the US character on the same key as each letter а..я.
-constexpr std::string_view cyrillic_keys = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
-
-uint8_t letter_scan(char lower) { return ascii_scan[static_cast<uint8_t>(lower) - 0x20]; }
-
-pc::KeyEntry key_word(uint8_t scan_code, uint8_t character, bool ctrl = false) {
-    return pc::KeyEntry{static_cast<uint16_t>(scan_code << 8 | character), ctrl};
-}
-
-InputEvent key_event(pc::KeyEntry k) {
-    InputEvent e;
-    e.key = k;
+TerminalEvent key_event(Key key, Modifiers m = {}) {
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::key;
+    e.key = key;
+    e.modifiers = m;
     return e;
 }
 
-InputEvent signal_event(int signal) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::signal;
+TerminalEvent character_event(uint8_t character, Modifiers m = {}) {
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::character;
+    e.character = character;
+    e.modifiers = m;
+    return e;
+}
+
+TerminalEvent control_event(uint8_t byte) {
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::control;
+    e.character = byte;
+    return e;
+}
+
+TerminalEvent signal_event(int signal) {
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::signal;
     e.signal = signal;
     return e;
 }
 
 // Modifier bits of xterm's "1 + bits" parameter.
-struct Modifiers {
-    bool shift = false;
-    bool alt = false;
-    bool ctrl = false;
-};
-
 Modifiers modifiers_of(int parameter) {
     const int bits = parameter > 1 ? parameter - 1 : 0;
-    return Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    return Modifiers{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0};
 }
 
-enum class NamedKey { up, down, left, right, home, end, page_up, page_down, insert, del, f1 };
-
-// Scan codes: plain (and shifted), with Ctrl, with Alt.
-struct ScanRow {
-    uint8_t plain, ctrl, alt;
-};
-constexpr ScanRow named_scans[] = {
-    {scan::up, 141, 152},      {scan::down, 145, 160},      {scan::left, 115, 155},
-    {scan::right, 116, 157},   {scan::home, 119, 151},      {scan::end, 117, 159},
-    {scan::page_up, 132, 153}, {scan::page_down, 118, 161}, {scan::insert, 146, 162},
-    {scan::del, 147, 163},
-};
-
-InputEvent named_key(NamedKey k, Modifiers m) {
-    const ScanRow& row = named_scans[static_cast<int>(k)];
-    const uint8_t code = m.ctrl ? row.ctrl : m.alt ? row.alt : row.plain;
-    return key_event(key_word(code, 0, m.ctrl));
-}
-
-// Function key 1..12 with its modifiers.
-InputEvent function_key(int n, Modifiers m) {
-    uint8_t code;
-    if (n <= 10) {
-        const int base = m.ctrl ? 94 : m.alt ? 104 : m.shift ? 84 : scan::f1;
-        code = static_cast<uint8_t>(base + n - 1);
-    } else {
-        const int base = m.ctrl ? 137 : m.alt ? 139 : m.shift ? 135 : scan::f11;
-        code = static_cast<uint8_t>(base + n - 11);
-    }
-    return key_event(key_word(code, 0, m.ctrl));
+TerminalEvent function_key(int n, Modifiers m) {
+    return key_event(static_cast<Key>(static_cast<int>(Key::f1) + n - 1), m);
 }
 
 // The number keys of the VT220 editing and function keys ("CSI n ~").
-std::optional<InputEvent> tilde_key(int n, Modifiers m) {
+std::optional<TerminalEvent> tilde_key(int n, Modifiers m) {
     switch (n) {
         case 1:
         case 7:
-            return named_key(NamedKey::home, m);
+            return key_event(Key::home, m);
         case 2:
-            return named_key(NamedKey::insert, m);
+            return key_event(Key::insert, m);
         case 3:
-            return named_key(NamedKey::del, m);
+            return key_event(Key::del, m);
         case 4:
         case 8:
-            return named_key(NamedKey::end, m);
+            return key_event(Key::end, m);
         case 5:
-            return named_key(NamedKey::page_up, m);
+            return key_event(Key::page_up, m);
         case 6:
-            return named_key(NamedKey::page_down, m);
+            return key_event(Key::page_down, m);
         case 11:
         case 12:
         case 13:
@@ -132,20 +98,20 @@ std::optional<InputEvent> tilde_key(int n, Modifiers m) {
 }
 
 // Keys named by a final letter: arrows, Home/End, F1..F4 (SS3 or CSI).
-std::optional<InputEvent> letter_key(char final, Modifiers m) {
+std::optional<TerminalEvent> letter_key(char final, Modifiers m) {
     switch (final) {
         case 'A':
-            return named_key(NamedKey::up, m);
+            return key_event(Key::up, m);
         case 'B':
-            return named_key(NamedKey::down, m);
+            return key_event(Key::down, m);
         case 'C':
-            return named_key(NamedKey::right, m);
+            return key_event(Key::right, m);
         case 'D':
-            return named_key(NamedKey::left, m);
+            return key_event(Key::left, m);
         case 'H':
-            return named_key(NamedKey::home, m);
+            return key_event(Key::home, m);
         case 'F':
-            return named_key(NamedKey::end, m);
+            return key_event(Key::end, m);
         case 'P':
             return function_key(1, m);
         case 'Q':
@@ -159,7 +125,8 @@ std::optional<InputEvent> letter_key(char final, Modifiers m) {
     }
 }
 
-std::optional<InputEvent> control_key(uint8_t b) {
+// The control bytes that the tty would turn into signals in cooked mode are signals here too.
+std::optional<TerminalEvent> control_key(uint8_t b) {
     switch (b) {
         case 3:
             return signal_event(SIGINT);
@@ -167,42 +134,19 @@ std::optional<InputEvent> control_key(uint8_t b) {
             return signal_event(SIGTSTP);
         case 0x1C:
             return signal_event(SIGQUIT);
-        case 8:
-        case 0x7F:
-            return key_event(key_word(scan::backspace, 8));
-        case 9:
-            return key_event(key_word(scan::tab, 9));
-        case 13:
-            return key_event(key_word(scan::enter, 13));
-        case 10:
-            return key_event(key_word(scan::enter, 10, true));  // Ctrl+Enter
-        case 0x1D:
-            return key_event(key_word(0x1B, b, true));
-        case 0x1E:
-            return key_event(key_word(0x07, b, true));
-        case 0x1F:
-            return key_event(key_word(0x0C, b, true));
+        case 0:
+            return std::nullopt;
         default:
-            break;
+            return control_event(b);
     }
-    if (b >= 1 && b <= 26) {
-        return key_event(key_word(letter_scan(static_cast<char>('a' + b - 1)), b, true));
-    }
-    return std::nullopt;
 }
 
-// Alt with a printable key: character 0 and the key's scan code (Alt+digits have their own).
-std::optional<InputEvent> alt_key(uint8_t b) {
-    if (b >= '1' && b <= '9') return key_event(key_word(static_cast<uint8_t>(120 + b - '1'), 0));
-    if (b == '0') return key_event(key_word(129, 0));
-    if (b == '-') return key_event(key_word(130, 0));
-    if (b == '=') return key_event(key_word(131, 0));
-    if (b == 0x7F || b == 8) return key_event(key_word(scan::backspace, 0));
-    if (b == 13) return key_event(key_word(scan::enter, 0));
-    if (b >= 0x20 && b < 0x7F && b != ' ') {
-        const uint8_t code = ascii_scan[b - 0x20];
-        return key_event(key_word(code, 0));
-    }
+// Meta sent as Esc before a printable key, Backspace or Enter: the key with Alt.
+std::optional<TerminalEvent> alt_key(uint8_t b) {
+    const Modifiers alt{.alt = true};
+    if (b == 0x7F || b == 8) return key_event(Key::backspace, alt);
+    if (b == 13) return key_event(Key::enter, alt);
+    if (b > 0x20 && b < 0x7F) return character_event(b, alt);
     return std::nullopt;
 }
 
@@ -227,19 +171,8 @@ std::vector<int> parameters_of(std::string_view text) {
 
 }  // namespace
 
-uint8_t scan_code_of(uint8_t c) {
-    if (c >= 0x20 && c < 0x7F) return ascii_scan[c - 0x20];
-    int letter = -1;  // 0..31 for а..я
-    if (c >= 0x80 && c <= 0x9F) letter = c - 0x80;
-    if (c >= 0xA0 && c <= 0xAF) letter = c - 0xA0;
-    if (c >= 0xE0 && c <= 0xEF) letter = c - 0xE0 + 16;
-    if (letter >= 0) return letter_scan(cyrillic_keys[static_cast<size_t>(letter)]);
-    if (c == 0xF0 || c == 0xF1) return 0x29;  // Ё on the key left of 1
-    return 0;
-}
-
-std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, int64_t now_ms) {
-    std::vector<InputEvent> out = expire(now_ms);
+std::vector<TerminalEvent> InputDecoder::feed(std::string_view bytes, int64_t now_ms) {
+    std::vector<TerminalEvent> out = expire(now_ms);
     if (bytes.empty()) return out;
     pending_.append(bytes);
     last_byte_ms_ = now_ms;
@@ -252,15 +185,15 @@ std::optional<int64_t> InputDecoder::deadline_ms() const {
     return last_byte_ms_ + escape_timeout_ms;
 }
 
-std::vector<InputEvent> InputDecoder::expire(int64_t now_ms) {
-    std::vector<InputEvent> out;
+std::vector<TerminalEvent> InputDecoder::expire(int64_t now_ms) {
+    std::vector<TerminalEvent> out;
     const auto deadline = deadline_ms();
     if (!deadline || now_ms < *deadline) return out;
     // A string or an overlong sequence that never ended is given up after the silence.
     skip_ = Skip::none;
     while (!pending_.empty()) {
         if (pending_[0] == esc && (pending_.size() == 1 || pending_[1] == esc)) {
-            out.push_back(key_event(key_word(scan::escape, 27)));
+            out.push_back(key_event(Key::escape));
             pending_.erase(0, 1);
         } else {
             pending_.clear();  // the unfinished rest of a sequence or character
@@ -269,7 +202,7 @@ std::vector<InputEvent> InputDecoder::expire(int64_t now_ms) {
     return out;
 }
 
-void InputDecoder::decode(std::vector<InputEvent>& out) {
+void InputDecoder::decode(std::vector<TerminalEvent>& out) {
     size_t used = 0;
     while (used < pending_.size()) {
         const uint8_t b = static_cast<uint8_t>(pending_[used]);
@@ -308,7 +241,7 @@ void InputDecoder::decode(std::vector<InputEvent>& out) {
     pending_.erase(0, used);
 }
 
-size_t InputDecoder::decode_one(std::vector<InputEvent>& out) {
+size_t InputDecoder::decode_one(std::vector<TerminalEvent>& out) {
     const uint8_t b = static_cast<uint8_t>(pending_[0]);
     if (b == 0x1B) return decode_escape(out, 0);
     if (b < 0x20 || b == 0x7F) {
@@ -316,13 +249,13 @@ size_t InputDecoder::decode_one(std::vector<InputEvent>& out) {
         return 1;
     }
     if (b < 0x80) {
-        out.push_back(key_event(key_word(scan_code_of(b), b)));
+        out.push_back(character_event(b));
         return 1;
     }
     return decode_utf8(out);
 }
 
-size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
+size_t InputDecoder::decode_escape(std::vector<TerminalEvent>& out, size_t at) {
     const size_t left = pending_.size() - at;
     if (left < 2) return 0;
     const uint8_t next = static_cast<uint8_t>(pending_[at + 1]);
@@ -343,11 +276,10 @@ size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
             if (auto e = letter_key(static_cast<char>(final), m)) {
                 out.push_back(*e);
             } else if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with the arrows
-                const NamedKey keys[] = {NamedKey::up, NamedKey::down, NamedKey::right,
-                                         NamedKey::left};
-                out.push_back(named_key(keys[final - 'a'], Modifiers{false, false, true}));
+                const Key keys[] = {Key::up, Key::down, Key::right, Key::left};
+                out.push_back(key_event(keys[final - 'a'], Modifiers{.ctrl = true}));
             } else if (final == 'M') {  // keypad Enter
-                out.push_back(key_event(key_word(scan::enter, 13)));
+                out.push_back(key_event(Key::enter));
             }
             return at + used;
         }
@@ -363,27 +295,26 @@ size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
             if (left < 3) return 0;
             const uint8_t third = static_cast<uint8_t>(pending_[at + 2]);
             if (third == '[' || third == 'O') {
-                std::vector<InputEvent> inner;
+                std::vector<TerminalEvent> inner;
                 const size_t used = decode_escape(inner, at + 1);
                 if (used == 0) return 0;
                 // Only a key can carry Meta: an Esc typed just before a mouse report (the
                 // pointer moving while Esc is pressed) is an Esc of its own.
                 const bool is_key = std::any_of(
                     inner.begin(), inner.end(),
-                    [](const InputEvent& e) { return e.kind == InputEvent::Kind::key; });
-                if (!is_key) out.push_back(key_event(key_word(scan::escape, 27)));
-                for (InputEvent& e : inner) {
-                    if (e.kind == InputEvent::Kind::key && (e.key.word & 0xFF) == 0) {
-                        const uint8_t code = static_cast<uint8_t>(e.key.word >> 8);
-                        for (const ScanRow& row : named_scans) {
-                            if (row.plain == code) e.key.word = static_cast<uint16_t>(row.alt << 8);
-                        }
+                    [](const TerminalEvent& e) { return e.kind == TerminalEvent::Kind::key; });
+                if (!is_key) out.push_back(key_event(Key::escape));
+                for (TerminalEvent& e : inner) {
+                    // The editing keys take the Alt; the rest keep what they were sent with.
+                    if (e.kind == TerminalEvent::Kind::key && e.key >= Key::up && e.key <= Key::del &&
+                        !e.modifiers.ctrl) {
+                        e.modifiers = Modifiers{.alt = true};
                     }
                     out.push_back(e);
                 }
                 return used;
             }
-            out.push_back(key_event(key_word(scan::escape, 27)));
+            out.push_back(key_event(Key::escape));
             return at + 1;
         }
         default:
@@ -394,11 +325,11 @@ size_t InputDecoder::decode_escape(std::vector<InputEvent>& out, size_t at) {
         out.push_back(*e);
         return at + 2;
     }
-    out.push_back(key_event(key_word(scan::escape, 27)));
+    out.push_back(key_event(Key::escape));
     return at + 1;
 }
 
-size_t InputDecoder::decode_csi(std::vector<InputEvent>& out, size_t at) {
+size_t InputDecoder::decode_csi(std::vector<TerminalEvent>& out, size_t at) {
     const std::string_view s(pending_);
     size_t i = at + 2;
     if (i >= s.size()) return 0;
@@ -444,29 +375,29 @@ size_t InputDecoder::decode_csi(std::vector<InputEvent>& out, size_t at) {
     }
     if (marker != 0) return i;  // replies to queries: device attributes and the like
     const Modifiers m = modifiers_of(p.size() >= 2 ? p[1] : 1);
-    std::optional<InputEvent> e;
+    std::optional<TerminalEvent> e;
     switch (final) {
         case '~':
             e = tilde_key(p[0], m);
             break;
         case '^':
-            e = tilde_key(p[0], Modifiers{false, false, true});
+            e = tilde_key(p[0], Modifiers{.ctrl = true});
             break;
         case '$':
-            e = tilde_key(p[0], Modifiers{true, false, false});
+            e = tilde_key(p[0], Modifiers{.shift = true});
             break;
         case '@':
-            e = tilde_key(p[0], Modifiers{true, false, true});
+            e = tilde_key(p[0], Modifiers{.shift = true, .ctrl = true});
             break;
         case 'Z':
-            e = key_event(key_word(scan::tab, 0));
+            e = key_event(Key::tab, Modifiers{.shift = true});
             break;
         case 'a':
         case 'b':
         case 'c':
         case 'd': {  // rxvt: Shift with the arrows
-            const NamedKey keys[] = {NamedKey::up, NamedKey::down, NamedKey::right, NamedKey::left};
-            e = named_key(keys[final - 'a'], Modifiers{true, false, false});
+            const Key keys[] = {Key::up, Key::down, Key::right, Key::left};
+            e = key_event(keys[final - 'a'], Modifiers{.shift = true});
             break;
         }
         default:
@@ -477,7 +408,7 @@ size_t InputDecoder::decode_csi(std::vector<InputEvent>& out, size_t at) {
     return i;
 }
 
-size_t InputDecoder::decode_utf8(std::vector<InputEvent>& out) {
+size_t InputDecoder::decode_utf8(std::vector<TerminalEvent>& out) {
     const uint8_t b = static_cast<uint8_t>(pending_[0]);
     size_t length;
     char32_t cp;
@@ -499,33 +430,74 @@ size_t InputDecoder::decode_utf8(std::vector<InputEvent>& out) {
         if ((c & 0xC0) != 0x80) return k;  // cut short: drop what came so far
         cp = cp << 6 | (c & 0x3F);
     }
-    if (auto byte = pc::unicode_to_cp866(cp)) {
-        out.push_back(key_event(key_word(scan_code_of(*byte), *byte)));
-    }
+    if (auto byte = pc::unicode_to_cp866(cp)) out.push_back(character_event(*byte));
     return length;
 }
 
-void InputDecoder::mouse_report(std::vector<InputEvent>& out, int buttons, int column, int row,
+void InputDecoder::mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
                                 bool pressed) {
-    const bool ctrl = (buttons & 16) != 0;
-    if (mouse_column_ && mouse_row_ && (column != *mouse_column_ || row != *mouse_row_)) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::mouse_motion;
-        e.dx = (column - *mouse_column_) * mickeys_per_column;
-        e.dy = (row - *mouse_row_) * mickeys_per_row;
-        e.ctrl = ctrl;
-        out.push_back(e);
+    TerminalEvent e;
+    e.kind = TerminalEvent::Kind::mouse;
+    e.buttons = buttons;
+    e.column = column;
+    e.row = row;
+    e.pressed = pressed;
+    out.push_back(e);
+}
+
+// ---- terminal events to the PC's input
+
+std::vector<InputEvent> InputTranslator::translate(const std::vector<TerminalEvent>& events) {
+    std::vector<InputEvent> out;
+    for (const TerminalEvent& e : events) translate(e, out);
+    return out;
+}
+
+void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>& out) {
+    InputEvent in;
+    switch (e.kind) {
+        case TerminalEvent::Kind::key:
+            in.key = pc::keyboard::key_entry(e.key, e.modifiers);
+            out.push_back(in);
+            return;
+        case TerminalEvent::Kind::character:
+            if (auto key = pc::keyboard::character_entry(e.character, e.modifiers)) {
+                in.key = *key;
+                out.push_back(in);
+            }
+            return;
+        case TerminalEvent::Kind::control:
+            if (auto key = pc::keyboard::control_character_entry(e.character)) {
+                in.key = *key;
+                out.push_back(in);
+            }
+            return;
+        case TerminalEvent::Kind::signal:
+            in.kind = InputEvent::Kind::signal;
+            in.signal = e.signal;
+            out.push_back(in);
+            return;
+        case TerminalEvent::Kind::mouse:
+            break;
     }
-    mouse_column_ = column;
-    mouse_row_ = row;
+    const bool ctrl = (e.buttons & 16) != 0;
+    if (mouse_column_ && mouse_row_ && (e.column != *mouse_column_ || e.row != *mouse_row_)) {
+        in.kind = InputEvent::Kind::mouse_motion;
+        in.dx = (e.column - *mouse_column_) * pc::keyboard::mickeys_per_column;
+        in.dy = (e.row - *mouse_row_) * pc::keyboard::mickeys_per_row;
+        in.ctrl = ctrl;
+        out.push_back(in);
+    }
+    mouse_column_ = e.column;
+    mouse_row_ = e.row;
     // Bits 2..4 are Shift, Meta and Ctrl; the left button is the one with no other bit set
     // (32 is motion, 64 the wheel, 128 the extra buttons 8..11).
     constexpr int modifier_bits = 4 | 8 | 16;
-    if (pressed && (buttons & ~modifier_bits) == 0) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::left_press;
-        e.ctrl = ctrl;
-        out.push_back(e);
+    if (e.pressed && (e.buttons & ~modifier_bits) == 0) {
+        InputEvent press;
+        press.kind = InputEvent::Kind::left_press;
+        press.ctrl = ctrl;
+        out.push_back(press);
     }
 }
 

@@ -1,4 +1,5 @@
-// Terminal input bytes to BIOS key words, mouse mickeys and signals: no tty needed.
+// Terminal input bytes to terminal-neutral events (a named key, a character, a mouse report, a
+// signal), then those to the PC's key words and mickeys: no tty needed.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +8,34 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/machine.h"
+#include "platform/machine/hardware.h"
+#include "platform/machine/keyboard.h"
 
 namespace host {
 
-struct InputEvent {
+// What the terminal sent, before any PC meaning is given to it.
+struct TerminalEvent {
     enum class Kind {
-        key,           // `key` for the keyboard buffer
-        mouse_motion,  // dx, dy in mickeys; ctrl is the report's Ctrl state
-        left_press,
-        signal,  // a control byte that the tty would turn into a signal in cooked mode
+        key,        // a named key with modifiers
+        character,  // a typed character (code page 866), Alt when Meta came with it
+        control,    // a control byte (1..31, 127): Ctrl with a key
+        mouse,      // a mouse report: xterm button bits, cell column and row (1-based)
+        signal,     // a control byte that the tty would turn into a signal in cooked mode
     };
+    Kind kind = Kind::character;
+    pc::keyboard::Key key = pc::keyboard::Key::escape;
+    pc::keyboard::Modifiers modifiers{};
+    uint8_t character = 0;
+    int buttons = 0;
+    int column = 0;
+    int row = 0;
+    bool pressed = false;
+    int signal = 0;
+};
+
+// What reaches the PC: a key word, motion in mickeys, a left press, or a signal for the host.
+struct InputEvent {
+    enum class Kind { key, mouse_motion, left_press, signal };
     Kind kind = Kind::key;
     pc::KeyEntry key{};
     int dx = 0;
@@ -26,39 +44,6 @@ struct InputEvent {
     int signal = 0;
 };
 
-// Mickeys of the INT 33h driver for one text cell of pointer movement.
-constexpr int mickeys_per_column = 8;
-constexpr int mickeys_per_row = 16;
-
-// BIOS scan codes of the keys that have no character.
-namespace scan {
-constexpr uint8_t escape = 0x01;
-constexpr uint8_t backspace = 0x0E;
-constexpr uint8_t tab = 0x0F;
-constexpr uint8_t enter = 0x1C;
-constexpr uint8_t f1 = 59;
-constexpr uint8_t f11 = 133;
-constexpr uint8_t f12 = 134;
-constexpr uint8_t home = 71;
-constexpr uint8_t up = 72;
-constexpr uint8_t page_up = 73;
-constexpr uint8_t left = 75;
-constexpr uint8_t right = 77;
-constexpr uint8_t end = 79;
-constexpr uint8_t down = 80;
-constexpr uint8_t page_down = 81;
-constexpr uint8_t insert = 82;
-constexpr uint8_t del = 83;
-constexpr uint8_t ctrl_left = 115;
-constexpr uint8_t ctrl_right = 116;
-constexpr uint8_t ctrl_end = 117;
-constexpr uint8_t ctrl_home = 119;
-}  // namespace scan
-
-// The scan code of the key that types an ASCII character on a US keyboard, or of the
-// Cyrillic letter's key on the Russian layout (code page 866 byte); 0 when not known.
-uint8_t scan_code_of(uint8_t character);
-
 // Stateful across reads: a sequence split between two reads is joined, and an Esc is only
 // an Esc once escape_timeout_ms of silence follow it.
 class InputDecoder {
@@ -66,27 +51,38 @@ class InputDecoder {
     static constexpr int64_t escape_timeout_ms = 25;
 
     // Decodes bytes that arrived at now_ms, after settling what waited past its timeout.
-    std::vector<InputEvent> feed(std::string_view bytes, int64_t now_ms);
+    std::vector<TerminalEvent> feed(std::string_view bytes, int64_t now_ms);
     // Settles an unfinished sequence whose silence has lasted long enough: a lone Esc is
     // the Esc key, anything else unfinished is dropped.
-    std::vector<InputEvent> expire(int64_t now_ms);
+    std::vector<TerminalEvent> expire(int64_t now_ms);
     // When expire() has something to settle.
     std::optional<int64_t> deadline_ms() const;
 
   private:
     enum class Skip { none, string, string_escape, csi };
 
-    void decode(std::vector<InputEvent>& out);
+    void decode(std::vector<TerminalEvent>& out);
     // Bytes of pending_ used by the item at its start, 0 when it is unfinished.
-    size_t decode_one(std::vector<InputEvent>& out);
-    size_t decode_escape(std::vector<InputEvent>& out, size_t at);
-    size_t decode_csi(std::vector<InputEvent>& out, size_t at);
-    size_t decode_utf8(std::vector<InputEvent>& out);
-    void mouse_report(std::vector<InputEvent>& out, int buttons, int column, int row, bool pressed);
+    size_t decode_one(std::vector<TerminalEvent>& out);
+    size_t decode_escape(std::vector<TerminalEvent>& out, size_t at);
+    size_t decode_csi(std::vector<TerminalEvent>& out, size_t at);
+    size_t decode_utf8(std::vector<TerminalEvent>& out);
+    void mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row, bool pressed);
 
     std::string pending_;
     int64_t last_byte_ms_ = 0;
     Skip skip_ = Skip::none;
+};
+
+// Terminal events to the PC's input through the platform's key table; mouse reports become
+// motion from the last reported cell.
+class InputTranslator {
+  public:
+    std::vector<InputEvent> translate(const std::vector<TerminalEvent>& events);
+
+  private:
+    void translate(const TerminalEvent& event, std::vector<InputEvent>& out);
+
     std::optional<int> mouse_column_;
     std::optional<int> mouse_row_;
 };

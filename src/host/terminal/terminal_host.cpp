@@ -197,8 +197,12 @@ void TerminalHost::update_size() {
     full_redraw_ = true;
 }
 
-void TerminalHost::present(const pc::Machine& machine) {
+void TerminalHost::present(const pc::DisplaySource& source) {
     if (!in_screen_) return;
+    const uint64_t generation = source.display_generation();
+    if (!full_redraw_ && shown_generation_ == generation) return;
+    shown_generation_ = generation;
+    const pc::Display display = source.display();
     std::string out;
     if (too_small_) {
         if (notice_shown_) return;
@@ -211,10 +215,9 @@ void TerminalHost::present(const pc::Machine& machine) {
         write_all(out);
         return;
     }
-    if (machine.in_graphics_mode()) {
-        const IndexedImage image = IndexedImage::of(machine);
-        std::array<uint8_t, 16> palette{};
-        for (uint8_t i = 0; i < 16; ++i) palette[i] = machine.palette_value(i);
+    if (display.graphics) {
+        const IndexedImage image = IndexedImage::of(display);
+        const std::array<uint8_t, 16>& palette = display.palette;
         const bool changed = !have_graphics_ || full_redraw_ || palette != shown_palette_ ||
                              *image.pixels != shown_pixels_;
         if (!changed) return;
@@ -238,7 +241,7 @@ void TerminalHost::present(const pc::Machine& machine) {
         have_text_ = false;
         text_state_ = TerminalState{};
     } else {
-        const TextFrame frame = TextFrame::of(machine);
+        const TextFrame frame = TextFrame::of(display);
         const bool whole = !have_text_ || full_redraw_;
         if (have_graphics_ && image_kind_ == ImageKind::kitty) out += kitty_delete_all();
         out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_);
@@ -250,58 +253,44 @@ void TerminalHost::present(const pc::Machine& machine) {
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
 }
 
-// Keys go into the keyboard buffer while it has room. Mouse reports go one a wait: the
-// program polls the driver between waits and sums its counts in 8 bits, so a burst of reports
-// handed over at once could overflow that sum and turn a fast move into one the other way.
-bool TerminalHost::deliver_queued_input(pc::Machine& machine) {
-    bool delivered = false;
-    while (!queued_keys_.empty() && machine.push_key(queued_keys_.front())) {
-        queued_keys_.pop_front();
-        delivered = true;
-    }
-    if (!queued_mouse_.empty()) {
-        const InputEvent& e = queued_mouse_.front();
-        if (e.kind == InputEvent::Kind::mouse_motion) {
-            machine.add_mouse_motion(e.dx, e.dy, e.ctrl);
-        } else {
-            machine.set_ctrl_held(e.ctrl);
-            machine.add_left_presses(1);
-        }
-        queued_mouse_.pop_front();
-        delivered = true;
-    }
-    return delivered;
-}
-
-bool TerminalHost::apply(pc::Machine& machine, const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) {
-        if (e.kind == InputEvent::Kind::signal) {
-            handle_signal(machine, e.signal);
-        } else if (e.kind == InputEvent::Kind::key) {
-            queued_keys_.push_back(e.key);
-        } else {
-            queued_mouse_.push_back(e);
+// Keys and mouse reports reach the PC through the feed, which meters them.
+bool TerminalHost::apply(const pc::DisplaySource& display, pc::InputSide& input,
+                         const std::vector<TerminalEvent>& events) {
+    for (const InputEvent& e : translator_.translate(events)) {
+        switch (e.kind) {
+            case InputEvent::Kind::signal:
+                handle_signal(display, e.signal);
+                break;
+            case InputEvent::Kind::key:
+                feed_.add_key(e.key);
+                break;
+            case InputEvent::Kind::mouse_motion:
+                feed_.add_motion(e.dx, e.dy, e.ctrl);
+                break;
+            case InputEvent::Kind::left_press:
+                feed_.add_left_press(e.ctrl);
+                break;
         }
     }
-    return deliver_queued_input(machine);
+    return feed_.deliver(input);
 }
 
 void TerminalHost::end_run(int signal) { throw pc::ProgramExit{128 + signal}; }
 
-void TerminalHost::handle_signal(pc::Machine& machine, int signal) {
+void TerminalHost::handle_signal(const pc::DisplaySource& display, int signal) {
     switch (signal) {
         case SIGWINCH:
             update_size();
-            present(machine);
+            present(display);
             break;
         case SIGTSTP:
-            suspend(machine);
+            suspend(display);
             break;
         case SIGCONT:
             // Stopped from outside: the shell may have changed the tty meanwhile.
             if (in_screen_) {
                 enter_screen();
-                present(machine);
+                present(display);
             }
             break;
         default:
@@ -309,7 +298,7 @@ void TerminalHost::handle_signal(pc::Machine& machine, int signal) {
     }
 }
 
-void TerminalHost::suspend(pc::Machine& machine) {
+void TerminalHost::suspend(const pc::DisplaySource& display) {
     leave_screen();
     // Stop the whole job as the tty's own Ctrl+Z would, so that a shell or make waiting on us
     // stops too and the prompt comes back; ourselves with SIGSTOP, which also works where the
@@ -328,22 +317,23 @@ void TerminalHost::suspend(pc::Machine& machine) {
     enter_screen();
     have_text_ = false;
     have_graphics_ = false;
-    present(machine);
+    present(display);
 }
 
-void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) {
-    present(machine);
+void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
+                        std::optional<int64_t> deadline_ms) {
+    present(display);
     if (!early_input_.empty()) {
-        const std::vector<InputEvent> early = std::move(early_input_);
+        const std::vector<TerminalEvent> early = std::move(early_input_);
         early_input_.clear();
-        if (apply(machine, early)) return;
+        if (apply(display, input, early)) return;
     }
-    if (deliver_queued_input(machine)) return;
+    if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
         const std::optional<int64_t> settle = decoder_.deadline_ms();
         if (settle && now >= *settle) {
-            if (apply(machine, decoder_.expire(now))) return;
+            if (apply(display, input, decoder_.expire(now))) return;
             continue;
         }
         if (deadline_ms && now >= *deadline_ms) return;
@@ -361,7 +351,7 @@ void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
         if (fds[1].revents & POLLIN) {
             struct signalfd_siginfo info {};
             if (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                handle_signal(machine, static_cast<int>(info.ssi_signo));
+                handle_signal(display, static_cast<int>(info.ssi_signo));
             }
         }
         bool delivered = false;
@@ -370,8 +360,8 @@ void TerminalHost::wait(pc::Machine& machine, std::optional<int64_t> deadline_ms
             const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) end_run(SIGHUP);
-            delivered = apply(
-                machine, decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
+            delivered = apply(display, input,
+                              decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             end_run(SIGHUP);
         }

@@ -5,17 +5,16 @@
 
 #include <csignal>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/input/input_feed.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/input_decoder.h"
 #include "platform/machine/host.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
@@ -41,7 +40,8 @@ class TerminalHost : public pc::Host {
 
     int64_t now_ms() override;
     // Ends the run with pc::ProgramExit{128 + signal} on Ctrl+C, Ctrl+\, hang-up or SIGTERM.
-    void wait(pc::Machine& machine, std::optional<int64_t> deadline_ms) override;
+    void wait(const pc::DisplaySource& display, pc::InputSide& input,
+              std::optional<int64_t> deadline_ms) override;
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
 
@@ -57,13 +57,14 @@ class TerminalHost : public pc::Host {
     void leave_screen();
     void probe_images();
     void update_size();
-    void present(const pc::Machine& machine);
+    // Draws the display when its generation moved since the last frame (or a redraw is due).
+    void present(const pc::DisplaySource& source);
     bool write_all(std::string_view bytes);
-    // Applies decoded input; true when something reached the Machine.
-    bool apply(pc::Machine& machine, const std::vector<InputEvent>& events);
-    bool deliver_queued_input(pc::Machine& machine);
-    void handle_signal(pc::Machine& machine, int signal);
-    void suspend(pc::Machine& machine);
+    // Applies decoded input; true when something reached the PC.
+    bool apply(const pc::DisplaySource& display, pc::InputSide& input,
+               const std::vector<TerminalEvent>& events);
+    void handle_signal(const pc::DisplaySource& display, int signal);
+    void suspend(const pc::DisplaySource& display);
     [[noreturn]] void end_run(int signal);
 
     Options options_;
@@ -81,6 +82,7 @@ class TerminalHost : public pc::Host {
     bool notice_shown_ = false;
     bool full_redraw_ = true;
 
+    std::optional<uint64_t> shown_generation_;
     bool have_text_ = false;
     TextFrame shown_text_;
     TerminalState text_state_;
@@ -89,9 +91,9 @@ class TerminalHost : public pc::Host {
     std::array<uint8_t, 16> shown_palette_{};
 
     InputDecoder decoder_;
-    std::deque<pc::KeyEntry> queued_keys_;
-    std::deque<InputEvent> queued_mouse_;
-    std::vector<InputEvent> early_input_;  // typed while the terminal was being probed
+    InputTranslator translator_;
+    InputFeed feed_;
+    std::vector<TerminalEvent> early_input_;  // typed while the terminal was being probed
     std::vector<std::pair<int, std::string>> held_output_;
 };
 

@@ -29,7 +29,5 @@ extern const StrokePoint small_points[];
 extern const std::array<StrokeGlyph, 256> small_glyphs;
 // Eight rows a glyph, bit 7 the leftmost pixel.
 extern const std::array<std::array<uint8_t, 8>, 256> bitmap_8x8;
-// The VGA text mode's 8x16 character set, for pictures of the text screen.
-extern const std::array<std::array<uint8_t, 16>, 256> bitmap_8x16;
 
 }  // namespace graph::font_data

@@ -13,9 +13,6 @@ namespace graph {
 
 namespace {
 
-constexpr int driver_detect = 0;
-constexpr int driver_ega = 3;
-constexpr int mode_ega_high = 1;
 constexpr int max_colour = 15;
 constexpr int max_line_style = line_styles::user_bit;
 constexpr int max_thickness = 3;
@@ -105,9 +102,11 @@ const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
 
 Graphics::Graphics(pc::Machine& machine) : machine_(machine) {}
 
-void Graphics::log(const char* operation, std::vector<int> arguments, std::string text) {
-    calls_.push_back(Call{operation, std::move(arguments), std::move(text), colour_,
-                          line_.linestyle, line_.thickness});
+void Graphics::log(const char* operation, std::initializer_list<int> arguments,
+                   const char* text) {
+    if (!observer_) return;
+    observer_->on_call(Call{operation, std::vector<int>(arguments), text ? text : "", colour_,
+                            line_.linestyle, line_.thickness});
 }
 
 void Graphics::require_driver() {
@@ -129,14 +128,14 @@ void Graphics::reset_settings() {
 }
 
 void Graphics::initgraph(int driver, int mode, const char* path) {
-    log("initgraph", {driver, mode}, path ? path : "");
+    log("initgraph", {driver, mode}, path);
     // The driver is built in, so the path is not searched.
-    if (!machine_.has_ega_adapter() || (driver != driver_detect && driver != driver_ega)) {
+    if (!machine_.has_ega_adapter() || (driver != drivers::detect && driver != drivers::ega)) {
         in_graphics_ = false;
         result_ = results::not_detected;
         return;
     }
-    if (driver == driver_ega && mode != mode_ega_high) {
+    if (driver == drivers::ega && mode != modes::ega_high) {
         in_graphics_ = false;
         result_ = results::invalid_mode;
         return;
@@ -361,7 +360,7 @@ void Graphics::draw_stroked_text(int x, int y, const char* text) {
 
 void Graphics::outtextxy(int x, int y, const char* text) {
     require_driver();
-    log("outtextxy", {x, y}, text ? text : "");
+    log("outtextxy", {x, y}, text);
     if (!text) return;
     // Text is always drawn horizontally; the direction is kept only for the settings.
     if (font_ == fonts::default_bitmap) {

@@ -1,14 +1,24 @@
 // The graphics library stand-in: the BGI operations the chart and the picture use, drawing on
-// the Machine's 640x350 16-colour EGA surface, with a call log for tests.
+// the Machine's 640x350 16-colour EGA surface, with an optional observer of every call.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/machine/machine.h"
 
 namespace graph {
+
+// Drivers and modes of initgraph.
+namespace drivers {
+constexpr int detect = 0;
+constexpr int ega = 3;
+}  // namespace drivers
+namespace modes {
+constexpr int ega_high = 1;  // 640x350, 16 colours
+}  // namespace modes
 
 namespace results {
 constexpr int ok = 0;
@@ -52,7 +62,7 @@ struct LineSettings {
     int thickness = 1;
 };
 
-// One logged call: its name, its integer arguments, its text argument, and the colour,
+// One call as an observer sees it: its name, its integer arguments, its text argument, and the colour,
 // line style and thickness in force once it ran (for a drawing call, those it drew with).
 struct Call {
     std::string operation;
@@ -61,6 +71,27 @@ struct Call {
     int colour = 0;
     int linestyle = 0;
     int thickness = 1;
+};
+
+// Told of every call once it ran. Tests keep a log with it; a host may learn from it which
+// texts were drawn where. Nothing is kept when no observer is attached.
+class Observer {
+  public:
+    virtual void on_call(const Call& call) = 0;
+
+  protected:
+    ~Observer() = default;
+};
+
+// An observer that keeps every call in order.
+class CallLog final : public Observer {
+  public:
+    void on_call(const Call& call) override { calls_.push_back(call); }
+    const std::vector<Call>& calls() const { return calls_; }
+    void clear() { calls_.clear(); }
+
+  private:
+    std::vector<Call> calls_;
 };
 
 // The library's state for one run; every initgraph starts from the default settings.
@@ -85,8 +116,8 @@ class Graphics {
     // Width in pixels of a text in the current font, as the library measures it.
     int textwidth(const char* text) const;
 
-    const std::vector<Call>& calls() const { return calls_; }
-    void clear_calls() { calls_.clear(); }
+    // The observer told of every call from now on (none: nullptr); not owned.
+    void set_observer(Observer* observer) { observer_ = observer; }
 
   private:
     struct TextBox {
@@ -96,7 +127,8 @@ class Graphics {
         int height;
     };
 
-    void log(const char* operation, std::vector<int> arguments, std::string text = {});
+    void log(const char* operation, std::initializer_list<int> arguments,
+             const char* text = nullptr);
     // Operations that need the driver end the program when graphics mode is not on.
     void require_driver();
     void reset_settings();
@@ -110,7 +142,7 @@ class Graphics {
     int scaled(int font_units) const;
 
     pc::Machine& machine_;
-    std::vector<Call> calls_;
+    Observer* observer_ = nullptr;
     bool in_graphics_ = false;
     int result_ = results::ok;
     int colour_ = 15;

@@ -41,6 +41,7 @@ uint32_t ega_rgb(uint8_t value) {
 
 void EgaSurface::write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bits) {
     if (byte_x < 0 || byte_x >= ega::bytes_per_plane_line || y < 0 || y >= ega::height) return;
+    ++version_;
     for (int bit = 0; bit < 8; ++bit) {
         uint8_t& p = pixels_[static_cast<size_t>(y * ega::width + byte_x * 8 + bit)];
         const bool set = (bits >> (7 - bit)) & 1;
@@ -51,7 +52,10 @@ void EgaSurface::write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bit
     }
 }
 
-void EgaSurface::clear(uint8_t colour) { std::fill(pixels_.begin(), pixels_.end(), colour & 0x0F); }
+void EgaSurface::clear(uint8_t colour) {
+    std::fill(pixels_.begin(), pixels_.end(), colour & 0x0F);
+    ++version_;
+}
 
 Machine::Machine(Options options) : options_(options), memory_(memory_size, 0) {
     init_bios_data_area();
@@ -62,8 +66,8 @@ void Machine::init_bios_data_area() {
     set_bios_byte(bios_data::equipment_low, equipment_colour_80x25);
     set_bios_byte(bios_data::shift_flags, 0);
     set_bios_byte(bios_data::ega_information, options_.ega_adapter ? ega_information_colour : 0);
-    poke_word(bios_data::segment, 0x63, crtc_base_colour);
-    set_bios_byte(0x88, options_.ega_adapter ? 0x09 : 0);  // EGA feature switches
+    poke_word(bios_data::segment, bios_data::crtc_base_port, crtc_base_colour);
+    set_bios_byte(bios_data::ega_feature_switches, options_.ega_adapter ? 0x09 : 0);
 }
 
 uint16_t Machine::peek_word(uint16_t segment, uint16_t offset) const {
@@ -113,6 +117,7 @@ void Machine::out(uint16_t port, uint8_t value) {
         case ports::crtc_data_colour:
         case ports::crtc_data_mono:
             if (crtc_index_ < crtc::register_count) crtc_[crtc_index_] = value;
+            ++generation_;
             break;
         case ports::attribute_controller:
             if (attribute_expects_index_) {
@@ -122,6 +127,7 @@ void Machine::out(uint16_t port, uint8_t value) {
                 attribute_[attribute_index_] = value;
             }
             attribute_expects_index_ = !attribute_expects_index_;
+            ++generation_;
             break;
         default:
             break;
@@ -132,6 +138,7 @@ void Machine::bios_set_all_palette_registers(const std::array<uint8_t, 17>& valu
     for (size_t i = 0; i < attribute_controller::palette_count; ++i) attribute_[i] = values[i];
     attribute_[attribute_controller::overscan] = values[16];
     display_enabled_ = true;
+    ++generation_;
 }
 
 void Machine::bios_set_video_mode(uint8_t mode) {
@@ -142,8 +149,8 @@ void Machine::bios_set_video_mode(uint8_t mode) {
     attribute_[attribute_controller::mode_control] =
         graphics ? mode_control_graphics : mode_control_text;
     attribute_[attribute_controller::overscan] = 0;
-    attribute_[0x12] = 0x0F;  // colour plane enable
-    attribute_[0x13] = 0x00;  // horizontal panning
+    attribute_[attribute_controller::colour_plane_enable] = 0x0F;
+    attribute_[attribute_controller::horizontal_panning] = 0x00;
     attribute_expects_index_ = true;
     display_enabled_ = true;
     if (graphics) {
@@ -156,11 +163,12 @@ void Machine::bios_set_video_mode(uint8_t mode) {
     }
     set_bios_byte(bios_data::video_mode, video_mode_);
     poke_word(bios_data::segment, bios_data::text_columns, text_memory::columns);
-    poke_word(bios_data::segment, 0x4C, graphics ? 0x8000 : 0x1000);  // regen buffer length
+    poke_word(bios_data::segment, bios_data::regen_buffer_length, graphics ? 0x8000 : 0x1000);
     poke_word(bios_data::segment, bios_data::shown_page_start, 0);
-    set_bios_byte(0x62, 0);  // active page
-    set_bios_byte(0x84, text_memory::rows - 1);
-    set_bios_byte(0x85, 14);  // character height
+    set_bios_byte(bios_data::active_page, 0);
+    set_bios_byte(bios_data::rows_minus_one, text_memory::rows - 1);
+    set_bios_byte(bios_data::character_height, text_font_height);
+    ++generation_;
 }
 
 std::array<uint16_t, text_memory::columns * text_memory::rows> Machine::shown_cells() const {
@@ -173,6 +181,25 @@ std::array<uint16_t, text_memory::columns * text_memory::rows> Machine::shown_ce
         cells[i] = static_cast<uint16_t>(memory_[a] | memory_[a + 1] << 8);
     }
     return cells;
+}
+
+Display Machine::display() const {
+    Display d;
+    d.graphics = in_graphics_mode();
+    d.enabled = display_enabled_;
+    d.blink_enabled = blink_enabled();
+    if (d.graphics) {
+        d.surface = &surface_.pixels();
+    } else {
+        d.cells = shown_cells();
+    }
+    for (uint8_t i = 0; i < attribute_controller::palette_count; ++i) {
+        d.palette[i] = palette_value(i);
+        d.palette_rgb[i] = ega_rgb(d.palette[i]);
+    }
+    d.overscan_rgb = ega_rgb(attribute_[attribute_controller::overscan] & 0x3F);
+    d.generation = display_generation();
+    return d;
 }
 
 // ---- keyboard
@@ -192,11 +219,13 @@ bool Machine::push_key(KeyEntry entry) {
     return true;
 }
 
+void Machine::set_shift_flags(uint8_t flags, uint8_t mask) {
+    const uint8_t old = bios_byte(bios_data::shift_flags);
+    set_bios_byte(bios_data::shift_flags, static_cast<uint8_t>((old & ~mask) | (flags & mask)));
+}
+
 void Machine::set_ctrl_held(bool held) {
-    uint8_t flags = bios_byte(bios_data::shift_flags);
-    flags = static_cast<uint8_t>(held ? flags | bios_data::shift_flag_ctrl
-                                      : flags & ~bios_data::shift_flag_ctrl);
-    set_bios_byte(bios_data::shift_flags, flags);
+    set_shift_flags(held ? bios_data::shift_flag_ctrl : 0, bios_data::shift_flag_ctrl);
 }
 
 uint8_t Machine::get_key() {
@@ -235,20 +264,20 @@ bool Machine::key_waiting() {
 void Machine::mouse_interrupt(Registers& r) {
     if (!options_.mouse_driver) return;  // the vector points at an IRET: nothing changes
     switch (r.ax) {
-        case 0x00:
+        case mouse_functions::reset:
             mouse_ = MouseDriver{};
             mouse_.reset_done = true;
             mouse_.hide_count = 1;
-            r.ax = 0xFFFF;
-            r.bx = 2;
+            r.ax = mouse_functions::driver_installed;
+            r.bx = mouse_functions::button_count;
             break;
-        case 0x01:
+        case mouse_functions::show_pointer:
             if (mouse_.hide_count > 0) --mouse_.hide_count;
             break;
-        case 0x02:
+        case mouse_functions::hide_pointer:
             ++mouse_.hide_count;
             break;
-        case 0x05:
+        case mouse_functions::press_information:
             if (r.bx == 0) {
                 r.ax = 0;
                 r.bx = mouse_.left_presses;
@@ -260,7 +289,7 @@ void Machine::mouse_interrupt(Registers& r) {
                 r.bx = 0;
             }
             break;
-        case 0x0B:
+        case mouse_functions::motion_counters:
             r.cx = static_cast<uint16_t>(mouse_.motion_x);
             r.dx = static_cast<uint16_t>(mouse_.motion_y);
             mouse_.motion_x = 0;
@@ -303,7 +332,7 @@ int64_t Machine::now_ms() const {
 
 void Machine::wait(std::optional<int64_t> deadline_ms) {
     if (host_) {
-        host_->wait(*this, deadline_ms);
+        host_->wait(*this, *this, deadline_ms);
         return;
     }
     if (!deadline_ms) throw std::logic_error("the program waits for input but no host brings any");

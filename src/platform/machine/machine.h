@@ -9,67 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/hardware.h"
+#include "platform/machine/host.h"
+
 namespace pc {
-
-class Host;
-
-namespace bios_data {
-constexpr uint16_t segment = 0x40;
-constexpr uint16_t equipment_low = 0x10;
-constexpr uint16_t shift_flags = 0x17;
-constexpr uint8_t shift_flag_ctrl = 0x04;
-constexpr uint16_t video_mode = 0x49;
-constexpr uint16_t text_columns = 0x4A;
-constexpr uint16_t shown_page_start = 0x4E;
-constexpr uint16_t ega_information = 0x87;
-}  // namespace bios_data
-
-namespace ports {
-constexpr uint16_t crtc_index_colour = 0x3D4;
-constexpr uint16_t crtc_data_colour = 0x3D5;
-constexpr uint16_t crtc_index_mono = 0x3B4;
-constexpr uint16_t crtc_data_mono = 0x3B5;
-constexpr uint16_t attribute_controller = 0x3C0;
-constexpr uint16_t input_status_colour = 0x3DA;
-constexpr uint16_t input_status_mono = 0x3BA;
-}  // namespace ports
-
-namespace crtc {
-constexpr uint8_t register_count = 0x19;
-constexpr uint8_t cursor_end = 0x0B;
-constexpr uint8_t start_address_high = 0x0C;
-constexpr uint8_t start_address_low = 0x0D;
-}  // namespace crtc
-
-namespace attribute_controller {
-constexpr uint8_t palette_count = 16;
-constexpr uint8_t mode_control = 0x10;
-constexpr uint8_t overscan = 0x11;
-constexpr uint8_t register_count = 0x14;
-constexpr uint8_t index_mask = 0x1F;
-constexpr uint8_t display_enable_bit = 0x20;
-constexpr uint8_t mode_control_blink = 0x08;
-}  // namespace attribute_controller
-
-namespace video_modes {
-constexpr uint8_t text_80x25_colour = 0x03;
-constexpr uint8_t ega_640x350x16 = 0x10;
-}  // namespace video_modes
-
-namespace text_memory {
-constexpr uint16_t segment = 0xB800;
-constexpr uint32_t linear_base = 0xB8000;
-constexpr uint32_t size_bytes = 0x8000;
-constexpr int columns = 80;
-constexpr int rows = 25;
-}  // namespace text_memory
-
-namespace ega {
-constexpr int width = 640;
-constexpr int height = 350;
-constexpr int plane_count = 4;
-constexpr int bytes_per_plane_line = width / 8;
-}  // namespace ega
 
 // What the 640x350 16-colour mode shows: one colour index (0..15) a pixel, which is the four
 // bit planes seen together (bit k of a pixel is bit plane k).
@@ -81,13 +24,18 @@ class EgaSurface {
         return inside(x, y) ? pixels_[static_cast<size_t>(y * ega::width + x)] : 0;
     }
     void set_pixel(int x, int y, uint8_t colour) {
-        if (inside(x, y)) pixels_[static_cast<size_t>(y * ega::width + x)] = colour & 0x0F;
+        if (inside(x, y)) {
+            pixels_[static_cast<size_t>(y * ega::width + x)] = colour & 0x0F;
+            ++version_;
+        }
     }
     // Writes 8 pixels' worth of one bit plane (bit 7 is the leftmost pixel) at byte column
     // `byte_x` of line y, as the sequencer's map mask selects planes on the real adapter.
     void write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bits);
     void clear(uint8_t colour = 0);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Counts the writes, so that a host can tell the surface may have changed.
+    uint64_t version() const { return version_; }
 
     static bool inside(int x, int y) {
         return x >= 0 && x < ega::width && y >= 0 && y < ega::height;
@@ -95,32 +43,10 @@ class EgaSurface {
 
   private:
     std::vector<uint8_t> pixels_;
+    uint64_t version_ = 0;
 };
 
-// Registers of a software interrupt call, as INT 33h takes and returns them.
-struct Registers {
-    uint16_t ax = 0;
-    uint16_t bx = 0;
-    uint16_t cx = 0;
-    uint16_t dx = 0;
-};
-
-// One entry of the BIOS keyboard buffer: the key word (scan code high, character low) and
-// the Ctrl state that the shift flags show once the key is taken.
-struct KeyEntry {
-    uint16_t word = 0;
-    bool ctrl = false;
-};
-
-// The standard EGA/VGA 64-colour palette register values of colours 0..15.
-constexpr std::array<uint8_t, 16> default_palette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-
-// 24-bit RGB of a 6-bit EGA palette register value: bits 0..2 blue, green, red at two
-// thirds, bits 3..5 blue, green, red at one third.
-uint32_t ega_rgb(uint8_t register_value);
-
-class Machine {
+class Machine final : public DisplaySource, public InputSide {
   public:
     struct Options {
         bool mouse_driver = true;
@@ -149,7 +75,10 @@ class Machine {
         return memory_[linear(segment, offset)];
     }
     void poke(uint16_t segment, uint16_t offset, uint8_t value) {
-        memory_[linear(segment, offset)] = value;
+        const uint32_t address = linear(segment, offset);
+        memory_[address] = value;
+        // Any write into the text window may change what the monitor shows.
+        if (address - text_memory::linear_base < text_memory::size_bytes) ++generation_;
     }
     uint16_t peek_word(uint16_t segment, uint16_t offset) const;
     void poke_word(uint16_t segment, uint16_t offset, uint16_t value);
@@ -193,6 +122,9 @@ class Machine {
         return (attribute_[attribute_controller::mode_control] &
                 attribute_controller::mode_control_blink) != 0;
     }
+    // What the monitor shows, for hosts (DisplaySource).
+    uint64_t display_generation() const override { return generation_ + surface_.version(); }
+    Display display() const override;
 
     // ---- keyboard (BIOS buffer and the C library's console reads over it)
     // Waits for a key; an extended key gives 0, then its scan code on the next call. A pushed
@@ -206,17 +138,18 @@ class Machine {
     bool key_waiting();
     // Host input: a key word with the Ctrl state to show once it is taken. False when the
     // buffer is full (the host keeps it for later).
-    bool push_key(KeyEntry entry);
+    bool push_key(KeyEntry entry) override;
     size_t keys_buffered() const { return key_count_; }
     bool has_pushed_back_key() const { return pushed_back_.has_value(); }
     void set_ctrl_held(bool held);
+    void set_shift_flags(uint8_t flags, uint8_t mask) override;
 
     // ---- mouse (INT 33h driver)
     void mouse_interrupt(Registers& registers);
     // Host input: motion in mickeys (right and down positive), the Ctrl state of the report.
-    void add_mouse_motion(int dx, int dy, std::optional<bool> ctrl = std::nullopt);
-    void add_left_presses(int count);
-    bool mouse_event_pending() const {
+    void add_mouse_motion(int dx, int dy, std::optional<bool> ctrl = std::nullopt) override;
+    void add_left_presses(int count) override;
+    bool mouse_event_pending() const override {
         return mouse_.motion_x != 0 || mouse_.motion_y != 0 || mouse_.left_presses != 0;
     }
 
@@ -263,12 +196,7 @@ class Machine {
     std::optional<uint8_t> pushed_back_;
 
     MouseDriver mouse_;
-};
-
-// Ends the program with a status from deep inside it (the graphics library's fatal error);
-// the entry function's caller catches it after the stack has closed the program's files.
-struct ProgramExit {
-    int status;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace pc

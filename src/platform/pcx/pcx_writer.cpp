@@ -80,12 +80,10 @@ std::vector<uint8_t> encode_pcx16(std::span<const uint8_t> pixels, int width, in
     return out;
 }
 
-std::vector<uint8_t> encode_ega_screen(const pc::Machine& machine) {
-    std::array<uint32_t, 16> palette_rgb{};
-    for (uint8_t i = 0; i < palette_rgb.size(); ++i) {
-        palette_rgb[i] = pc::ega_rgb(machine.palette_value(i));
-    }
-    return encode_pcx16(machine.surface().pixels(), pc::ega::width, pc::ega::height, palette_rgb);
+std::vector<uint8_t> encode_ega_screen(const pc::DisplaySource& source) {
+    const pc::Display display = source.display();
+    if (!display.surface) return {};
+    return encode_pcx16(*display.surface, pc::ega::width, pc::ega::height, display.palette_rgb);
 }
 
 }  // namespace pcx

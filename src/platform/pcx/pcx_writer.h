@@ -16,6 +16,6 @@ std::vector<uint8_t> encode_pcx16(std::span<const uint8_t> pixels, int width, in
                                   const std::array<uint32_t, 16>& palette_rgb);
 
 // The EGA screen as the Machine shows it: the surface through the current palette registers.
-std::vector<uint8_t> encode_ega_screen(const pc::Machine& machine);
+std::vector<uint8_t> encode_ega_screen(const pc::DisplaySource& display);
 
 }  // namespace pcx
