@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "golden_image.h"
+#include "platform/machine/rasterizer.h"
 #include "scenario.h"
 
 namespace {
@@ -20,6 +22,15 @@ bool is_form(const host::ShownScreen& s) {
 }
 
 using Requests = Run;
+
+// The screen drawn by the rasterizer, compared with tests/golden/display/<name>.
+void expect_picture(const std::string& name, const host::ShownScreen& screen) {
+    test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
+    pc::rasterize(screen.display(), true, image.pixels);
+    const std::string problem =
+        test_support::compare_with_golden(golden_path("display", name).string(), image);
+    EXPECT_TRUE(problem.empty()) << problem;
+}
 
 // ---- values outside their range
 
@@ -264,6 +275,9 @@ TEST_F(Accepted, WorkedExampleWritesItsReportShowsTheChartAndBringsTheFormBack) 
         }
     }
     expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+    // The monitor's pictures of both, as the window and the browser show them.
+    expect_picture("form_worked_example.png", form);
+    expect_picture("chart_29jan_3feb_1991.png", at(chart));
 }
 
 TEST_F(Accepted, TwoRequestsFollowEachOtherInTheFile) {

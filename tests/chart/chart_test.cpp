@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "golden_image.h"
-#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
+#include "logged_graphics.h"
 #include "report/report_file.h"
 #include "report/series.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
+#include "logged_graphics.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // The scripted host: one step per wait for input, pauses on timed waits, snapshots, and a
 // clear failure when the script runs out.
 #include "host/scripted/scripted_host.h"
-#include "platform/machine/machine.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "logged_graphics.h"
 #include "host/scripted/scripted_host.h"
+#include "logged_graphics.h"
 #include "platform/pcx/pcx_writer.h"
 
 namespace {

@@ -44,7 +44,8 @@ struct CodePageGlyphs {
 template <int Height>
 CodePageGlyphs<Height> read_code_page_glyphs(const char* tool, const std::string& path) {
     const std::vector<uint8_t> psf = read_gzip(tool, path);
-    if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) fail(tool, path + " is not a PSF1 font");
+    if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04)
+        fail(tool, path + " is not a PSF1 font");
     const int mode = psf[2];
     const int height = psf[3];
     const size_t glyph_count = (mode & 0x01) ? 512 : 256;

@@ -306,8 +306,8 @@ size_t InputDecoder::decode_escape(std::vector<TerminalEvent>& out, size_t at) {
                 if (!is_key) out.push_back(key_event(Key::escape));
                 for (TerminalEvent& e : inner) {
                     // The editing keys take the Alt; the rest keep what they were sent with.
-                    if (e.kind == TerminalEvent::Kind::key && e.key >= Key::up && e.key <= Key::del &&
-                        !e.modifiers.ctrl) {
+                    if (e.kind == TerminalEvent::Kind::key && e.key >= Key::up &&
+                        e.key <= Key::del && !e.modifiers.ctrl) {
                         e.modifiers = Modifiers{.alt = true};
                     }
                     out.push_back(e);

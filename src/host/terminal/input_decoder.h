@@ -67,7 +67,8 @@ class InputDecoder {
     size_t decode_escape(std::vector<TerminalEvent>& out, size_t at);
     size_t decode_csi(std::vector<TerminalEvent>& out, size_t at);
     size_t decode_utf8(std::vector<TerminalEvent>& out);
-    void mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row, bool pressed);
+    void mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
+                      bool pressed);
 
     std::string pending_;
     int64_t last_byte_ms_ = 0;

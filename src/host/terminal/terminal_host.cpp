@@ -360,8 +360,9 @@ void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
             const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) end_run(SIGHUP);
-            delivered = apply(display, input,
-                              decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
+            delivered =
+                apply(display, input,
+                      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             end_run(SIGHUP);
         }

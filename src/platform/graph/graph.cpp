@@ -102,8 +102,7 @@ const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
 
 Graphics::Graphics(pc::Machine& machine) : machine_(machine) {}
 
-void Graphics::log(const char* operation, std::initializer_list<int> arguments,
-                   const char* text) {
+void Graphics::log(const char* operation, std::initializer_list<int> arguments, const char* text) {
     if (!observer_) return;
     observer_->on_call(Call{operation, std::vector<int>(arguments), text ? text : "", colour_,
                             line_.linestyle, line_.thickness});

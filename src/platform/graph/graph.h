@@ -62,8 +62,8 @@ struct LineSettings {
     int thickness = 1;
 };
 
-// One call as an observer sees it: its name, its integer arguments, its text argument, and the colour,
-// line style and thickness in force once it ran (for a drawing call, those it drew with).
+// One call as an observer sees it: its name, its integer arguments, its text argument, and the
+// colour, line style and thickness in force once it ran (for a drawing call, those it drew with).
 struct Call {
     std::string operation;
     std::vector<int> arguments;

@@ -19,8 +19,9 @@ inline void write_process_stderr(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Ends the program with a status from deep inside it (the graphics library's fatal error, or a host ending the run);
-// the entry function's caller catches it after the stack has closed the program's files.
+// Ends the program with a status from deep inside it (the graphics library's fatal error, or a host
+// ending the run); the entry function's caller catches it after the stack has closed the program's
+// files.
 struct ProgramExit {
     int status;
 };

@@ -139,8 +139,7 @@ KeyEntry key_entry(Key key, Modifiers m) {
         case Key::page_down:
         case Key::insert:
         case Key::del: {
-            const ScanRow& row =
-                editing_scans[static_cast<int>(key) - static_cast<int>(Key::up)];
+            const ScanRow& row = editing_scans[static_cast<int>(key) - static_cast<int>(Key::up)];
             return word(m.ctrl ? row.ctrl : m.alt ? row.alt : row.plain, 0, m.ctrl);
         }
         default:
