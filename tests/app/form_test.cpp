@@ -244,41 +244,10 @@ TEST_F(FormRun, HelpOverTheCurrentFormUntilSpace) {
     esc();
     EXPECT_EQ(run(), 0);
 
-    const std::string lines[14] = {
-        "    Cursor control realizes by moving with  help",
-        " control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse.",
-        " ",
-        "    Enter of incorrect information doesn't make",
-        " until enter of correct infotmation.",
-        std::string(23, ' '),
-        "    Correction of data may make using control keys",
-        " <DELETE>,<BACKSPACE>,<CTRL-LEFT>,<CTRL-RIGHT>.",
-        std::string(15, ' '),
-        "    After enter or correction of data press",
-        "<ENTER>.",
-        "      To exit to DOS press <ESC>.",
-        " ",
-        "      To continue press <SPASE>.",
-    };
-    for (int k = help; k < back; ++k) {
-        const host::ShownScreen& s = at(k);
-        SCOPED_TRACE(k);
-        for (int i = 0; i < 14; ++i) {
-            const std::string& line = lines[i];
-            // Each line stands at column 16 of its row, the rest of the box blank.
-            EXPECT_EQ(cells_text(s, 5 + i, 16, static_cast<int>(line.size())), line) << i;
-            EXPECT_EQ(cells_text(s, 5 + i, 16 + static_cast<int>(line.size()),
-                                 51 - static_cast<int>(line.size())),
-                      std::string(51 - line.size(), ' '))
-                << i;
-        }
-        EXPECT_EQ(cells_text(s, 11, 5, 11), "Your name: ");  // the form stands around the box
-        EXPECT_EQ(cells_text(s, 14, 8, 4), "Day:");
-        EXPECT_EQ(s.attr_at(4, 15), 0x21);
-        EXPECT_EQ(s.attr_at(19, 66), 0x21);
-        EXPECT_EQ(s.attr_at(20, 66), 0x79);
-        EXPECT_EQ(cells_text(s, 23, 33, 8), "Help: F1");
-    }
+    // The golden holds the help box over the form, text and attributes; every key but Space
+    // leaves that screen exactly as it was.
+    expect_golden(golden_path("app", "help.txt"), dump(at(help)));
+    for (int k = help + 1; k < back; ++k) EXPECT_EQ(dump(at(k)), dump(at(help))) << "step " << k;
     EXPECT_EQ(cells_text(at(back), 11, 15, 4), "Anna");
     EXPECT_EQ(cursor(at(back)), (Cell{11, 15}));
     EXPECT_EQ(at(back).attr_at(19, 66), 0x79);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/program.h"
-#include "golden_image.h"
+#include "golden.h"
 #include "platform/machine/rasterizer.h"
 #include "scenario.h"
 
@@ -28,7 +28,7 @@ void expect_picture(const std::string& name, const host::ShownScreen& screen) {
     test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
     pc::rasterize(screen.display(), true, image.pixels);
     const std::string problem =
-        test_support::compare_with_golden(golden_path("display", name).string(), image);
+        test_support::compare_with_golden(test_support::golden_path("display", name), image);
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
@@ -274,7 +274,8 @@ TEST_F(Accepted, WorkedExampleWritesItsReportShowsTheChartAndBringsTheFormBack) 
             EXPECT_EQ(form.attr_at(r, c), at(before).attr_at(r, c)) << r << "," << c;
         }
     }
-    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(),
+                  test_support::Golden::theirs);
     // The monitor's pictures of both, as the window and the browser show them.
     expect_picture("form_worked_example.png", form);
     expect_picture("chart_29jan_3feb_1991.png", at(chart));
@@ -295,7 +296,8 @@ TEST_F(Accepted, TwoRequestsFollowEachOtherInTheFile) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(is_form(at(back)));
     EXPECT_EQ(cursor(at(back)), end_year);
-    expect_golden(golden_path("report", "two_requests.tab"), result_file(), false);
+    expect_golden(golden_path("report", "two_requests.tab"), result_file(),
+                  test_support::Golden::theirs);
 }
 
 // Leaving the chart with an extended key must not leave its scan code for the form: Right
@@ -391,7 +393,8 @@ TEST_F(Requests, GraphicsFailureEndsWith255AndKeepsTheReport) {
     enter();
     EXPECT_EQ(run(pc::Machine::Options{.ega_adapter = false}), 255);
     EXPECT_EQ(h.out, "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
-    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(),
+                  test_support::Golden::theirs);
 }
 
 TEST_F(Requests, HostEndingTheRunClosesTheFileWithItsReports) {
@@ -405,7 +408,8 @@ TEST_F(Requests, HostEndingTheRunClosesTheFileWithItsReports) {
     m->set_host(&h);
     // Not through run(): the script is not used up on purpose.
     EXPECT_EQ(app::run_program(*m), 130);
-    expect_golden(golden_path("report", "worked_example.tab"), result_file(), false);
+    expect_golden(golden_path("report", "worked_example.tab"), result_file(),
+                  test_support::Golden::theirs);
 }
 
 }  // namespace

@@ -22,18 +22,9 @@ std::ostream& operator<<(std::ostream& os, const Cell& c) {
     return os << "(" << c.row << ", " << c.column << ")";
 }
 
-Run::Run() : old_dir_(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "biorhythm-app.XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(dir_);
-}
+Run::Run() { folder_.enter(); }
 
-Run::~Run() {
-    std::filesystem::current_path(old_dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
+Run::~Run() = default;
 
 Run& Run::type(std::string_view text) {
     h.type(text);
@@ -97,7 +88,7 @@ Cell Run::cursor(const host::ShownScreen& s) {
     return found;
 }
 
-std::string Run::result_file() const { return read_bytes(dir_ / "bio.tab"); }
+std::string Run::result_file() const { return read_bytes(dir() / "bio.tab"); }
 
 std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,25 +97,10 @@ std::string read_bytes(const std::filesystem::path& path) {
     return s.str();
 }
 
-std::filesystem::path golden_path(const std::string& area, const std::string& file) {
-    return std::filesystem::path(BIORHYTHM_SOURCE_DIR) / "tests" / "golden" / area / file;
-}
-
-void expect_golden(const std::filesystem::path& golden, const std::string& actual, bool ours) {
-    const char* accept = std::getenv("BIORHYTHM_ACCEPT_GOLDEN");
-    if (ours && accept && std::string_view(accept) == "1") {
-        std::ofstream(golden, std::ios::binary) << actual;
-        return;
-    }
-    if (std::filesystem::exists(golden) && read_bytes(golden) == actual) return;
-    // Another area's golden is only read: its actual output goes into this area's folder.
-    std::filesystem::path actual_path = ours ? golden : golden_path("app", golden.filename());
-    actual_path.replace_filename(golden.stem().string() + ".actual" + golden.extension().string());
-    std::ofstream(actual_path, std::ios::binary) << actual;
-    ADD_FAILURE() << golden << " differs or is missing; the actual output is in " << actual_path
-                  << (ours ? ". If it is right, copy it over the golden file or rerun with "
-                             "BIORHYTHM_ACCEPT_GOLDEN=1."
-                           : ". That golden file belongs to the report's tests.");
+void expect_golden(const std::filesystem::path& golden, const std::string& actual,
+                   test_support::Golden whose) {
+    const std::string problem = test_support::compare_with_golden(golden, actual, whose);
+    if (!problem.empty()) ADD_FAILURE() << problem;
 }
 
 }  // namespace scenario

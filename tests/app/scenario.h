@@ -12,8 +12,10 @@
 #include <utility>
 
 #include "app/calendar/calendar.h"
+#include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/machine/machine.h"
+#include "temp_folder.h"
 
 namespace scenario {
 
@@ -73,22 +75,20 @@ class Run : public ::testing::Test {
     // The one cell with the cursor attribute, or {-1, -1}.
     static Cell cursor(const host::ShownScreen& s);
     std::string result_file() const;
-    std::filesystem::path dir() const { return dir_; }
+    std::filesystem::path dir() const { return folder_.path(); }
 
     RecordingHost h;
     std::unique_ptr<pc::Machine> m;
 
   private:
-    std::filesystem::path old_dir_;
-    std::filesystem::path dir_;
+    test_support::TempFolder folder_{"biorhythm-app"};
     int steps_ = 0;
 };
 
 std::string read_bytes(const std::filesystem::path& path);
-// Compares with a golden file; on a difference writes <stem>.actual<ext> beside it (for a
-// golden of another area, `ours` false, into this area's golden folder, never accepting).
+// Compares with a golden file as every suite does (tests/support/golden.h).
 void expect_golden(const std::filesystem::path& golden, const std::string& actual,
-                   bool ours = true);
-std::filesystem::path golden_path(const std::string& area, const std::string& file);
+                   test_support::Golden whose = test_support::Golden::ours);
+using test_support::golden_path;
 
 }  // namespace scenario

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "golden_image.h"
+#include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "logged_graphics.h"
 #include "report/report_file.h"
@@ -39,10 +39,6 @@ struct Line {
     int x1, y1, x2, y2;
     bool operator==(const Line&) const = default;
 };
-
-std::ostream& operator<<(std::ostream& os, const Line& l) {
-    return os << "(" << l.x1 << ", " << l.y1 << ")-(" << l.x2 << ", " << l.y2 << ")";
-}
 
 bool is_month_name(const std::string& s) {
     return std::any_of(std::begin(report::month_names), std::end(report::month_names),
@@ -122,88 +118,10 @@ TEST_F(ChartTest, FiveDaysFromTheTwentyNinthOfJanuary1991) {
     chart({29, 1, 1991}, {3, 2, 1991});
     ASSERT_EQ(series.last_index, 5);
 
-    // Set-up, in order, right after the mode switch.
-    const auto& calls = bgi.calls();
-    ASSERT_GE(calls.size(), 6u);
-    EXPECT_EQ(calls[0].operation, "initgraph");
-    EXPECT_EQ(calls[0].arguments, (std::vector<int>{3, 1}));
-    EXPECT_EQ(calls[0].text, " ");
-    const std::vector<std::pair<std::string, std::vector<int>>> setup = {
-        {"setbkcolor", {0}},
-        {"setcolor", {15}},
-        {"setlinestyle", {0, 0, 2}},
-        {"settextjustify", {0, 1}},
-        {"settextstyle", {2, 0, 1}}};
-    for (size_t i = 0; i < setup.size(); ++i) {
-        EXPECT_EQ(calls[i + 1].operation, setup[i].first);
-        EXPECT_EQ(calls[i + 1].arguments, setup[i].second);
-    }
-
-    // Axes and frame: W is 585.
-    const std::vector<Line> frame = {
-        {10, 170, 595, 170}, {595, 170, 590, 172}, {590, 168, 595, 170}, {10, 298, 10, 42},
-        {10, 42, 8, 47},     {12, 47, 10, 42},     {12, 50, 8, 50},      {12, 290, 8, 290},
-        {0, 0, 0, 340},      {0, 340, 625, 340},   {625, 340, 625, 0},   {625, 0, 0, 0}};
-    EXPECT_EQ(lines(15, 2), frame);
-
-    const std::vector<Text> expected_texts = {{262, 10, "<< BIORITHMS >>", 15},
-                                              {40, 20, name_24, 15},
-                                              {40, 30, "To   .  .     you live", 15},
-                                              {65, 30, "29", 15},
-                                              {90, 30, "1", 15},
-                                              {115, 30, "1991", 15},
-                                              {230, 30, "11351", 15},
-                                              {270, 30, " days", 15},
-                                              {596, 172, "DAY", 15},
-                                              {13, 294, "-100%", 15},
-                                              {13, 46, "+100%", 15},
-                                              {100, 310, " Intellectual circle( 33 days)", 13},
-                                              {100, 320, " Emotional    circle( 28 days)", 10},
-                                              {100, 330, " Physical     circle( 23 days)", 14},
-                                              {450, 320, " Life's tonus", 12},
-                                              {122, 177, "30", 15},
-                                              {237, 165, "31", 15},
-                                              {352, 177, "1", 15},
-                                              {467, 165, "2", 15},
-                                              {582, 177, "3", 12},  // 3 February 1991 is a Sunday
-                                              {100, 346, " Press <SPASE> to continue", 15}};
-    const std::vector<Text> drawn = texts();
-    std::vector<Text> without_months;
-    std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(without_months),
-                 [](const Text& t) { return !is_month_name(t.text); });
-    EXPECT_EQ(without_months, expected_texts);
-
-    // The intellectual curve joins days 0..4; day 5 (y 88) gets no segment.
-    const std::vector<Line> intellectual = {{50, 310, 100, 310},
-                                            {10, 191, 125, 170},
-                                            {125, 170, 240, 149},
-                                            {240, 149, 355, 126},
-                                            {355, 126, 470, 106}};
-    EXPECT_EQ(lines(13, 1), intellectual);
-    EXPECT_EQ(series.intellectual[5], 88);
-    const auto tonus = lines(12, 3);
-    ASSERT_EQ(tonus.size(), 1u + 4u + 1u);  // legend, 4 segments, the red Sunday tick
-    EXPECT_EQ(tonus[1].y1, 157) << "the mean of 191, 96 and 185, not the converted tonus 158";
-    EXPECT_EQ(series.tonus[0], 157);
-    for (const Call* c : calls_named("line")) {
-        if (c->colour == 10) {
-            EXPECT_EQ(c->linestyle, graph::line_styles::dotted);
-        }
-        if (c->colour == 14) {
-            EXPECT_EQ(c->linestyle, graph::line_styles::center);
-        }
-    }
-    EXPECT_EQ(tick_xs(), (std::vector<int>{125, 240, 355, 470, 585}));
-
-    // Settings put back, then text mode.
-    const size_t n = calls.size();
-    EXPECT_EQ(calls[n - 4].operation, "setlinestyle");
-    EXPECT_EQ(calls[n - 4].arguments, (std::vector<int>{0, 0xFFFF, 1}));
-    EXPECT_EQ(calls[n - 3].operation, "setbkcolor");
-    EXPECT_EQ(calls[n - 3].arguments, (std::vector<int>{0}));
-    EXPECT_EQ(calls[n - 2].operation, "setcolor");
-    EXPECT_EQ(calls[n - 2].arguments, (std::vector<int>{15}));
-    EXPECT_EQ(calls[n - 1].operation, "closegraph");
+    // Every call, in order, is in the call log golden below; what it cannot show is how the
+    // series' values became the curve's points.
+    EXPECT_EQ(series.intellectual[5], 88) << "day 5 gets no segment but is converted";
+    EXPECT_EQ(series.tonus[0], 157) << "the mean of 191, 96 and 185, not the converted tonus 158";
     EXPECT_FALSE(machine.in_graphics_mode());
     EXPECT_TRUE(host.script_done());
 
@@ -399,42 +317,8 @@ TEST_F(ChartTest, GoldenPictureOfFifteenthOfJanuaryToTwentiethOfApril1991) {
     std::copy(shown().palette.begin(), shown().palette.end(), palette);
     const test_support::RgbImage image = test_support::ega_image(shown().pixels, palette, 640, 350);
     const std::string problem = test_support::compare_with_golden(
-        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/chart/chart_15jan_20apr_1991.png",
-        image);
+        test_support::golden_path("chart", "chart_15jan_20apr_1991.png"), image);
     EXPECT_TRUE(problem.empty()) << problem;
-}
-
-}  // namespace
-
-namespace {
-
-// The golden helper itself: a picture survives the PNG round trip, and a mismatch leaves the
-// actual and diff pictures beside the golden file.
-TEST(GoldenImageTest, MismatchWritesActualAndDiffPictures) {
-    const std::string dir = std::string(BIORHYTHM_BINARY_DIR) + "/golden_image_test";
-    std::filesystem::create_directories(dir);
-    const std::string golden = dir + "/picture.png";
-    test_support::RgbImage image{
-        3, 2, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456}};
-    ASSERT_TRUE(test_support::write_file(golden, test_support::encode_png(image)));
-    const auto decoded = test_support::decode_png(*test_support::read_file(golden));
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->pixels, image.pixels);
-    EXPECT_EQ(test_support::compare_with_golden(golden, image), "");
-
-    image.pixels[4] = 0x000000;
-    const std::string problem = test_support::compare_with_golden(golden, image);
-    EXPECT_NE(problem.find("1 pixels differ"), std::string::npos) << problem;
-    EXPECT_NE(problem.find("cp "), std::string::npos) << problem;
-    const auto actual =
-        test_support::decode_png(*test_support::read_file(dir + "/picture.actual.png"));
-    ASSERT_TRUE(actual.has_value());
-    EXPECT_EQ(actual->pixels, image.pixels);
-    const auto diff =
-        test_support::decode_png(*test_support::read_file(dir + "/picture.actual.diff.png"));
-    ASSERT_TRUE(diff.has_value());
-    EXPECT_EQ(diff->pixels[4], 0xFF0000u);
-    EXPECT_NE(diff->pixels[1], 0xFF0000u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/machine/code_page_866.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class Terminal {
   public:
     Terminal(int rows, int columns, Answer answer, std::vector<std::string> env = {})
         : rows_(rows), columns_(columns), answer_(answer) {
-        char folder[] = "/tmp/biorhythm-e2e-XXXXXX";
-        dir_ = mkdtemp(folder);
+        dir_ = folder_.path();
         if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
@@ -89,8 +89,6 @@ class Terminal {
         }
         if (master_ >= 0) close(master_);
         vterm_free(vt_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     const fs::path& dir() const { return dir_; }
@@ -205,6 +203,7 @@ class Terminal {
         return Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
     }
 
+    test_support::TempFolder folder_{"biorhythm-e2e"};
     fs::path dir_;
     int rows_, columns_;
     Answer answer_;
@@ -476,14 +475,13 @@ struct PlainRun {
 };
 
 PlainRun run_plain(const std::string& arguments) {
-    char folder[] = "/tmp/biorhythm-e2e-XXXXXX";
-    const fs::path dir = mkdtemp(folder);
+    const test_support::TempFolder folder("biorhythm-e2e");
+    const fs::path& dir = folder.path();
     const std::string command = std::string("cd ") + dir.string() + " && " + BIORHYTHM_EXE + " " +
                                 arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
                read_file(dir / "err")};
-    fs::remove_all(dir);
     return r;
 }
 

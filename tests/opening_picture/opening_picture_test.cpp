@@ -14,6 +14,7 @@
 #include "host/scripted/scripted_host.h"
 #include "logged_graphics.h"
 #include "platform/pcx/pcx_writer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -22,17 +23,7 @@ namespace fs = std::filesystem;
 // Runs the test in a fresh working folder, since the picture is read from the current one.
 class InTempFolder : public ::testing::Test {
   protected:
-    InTempFolder() : previous_(fs::current_path()) {
-        std::string pattern = (fs::temp_directory_path() / "opening_picture.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        fs::current_path(folder_);
-    }
-    ~InTempFolder() override {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    InTempFolder() { folder_.enter(); }
 
     static void write_picture(const std::vector<uint8_t>& bytes) {
         std::ofstream out("first.ecr", std::ios::binary);
@@ -53,8 +44,7 @@ class InTempFolder : public ::testing::Test {
         EXPECT_EQ(h.now_ms(), 4000);
     }
 
-    fs::path previous_;
-    fs::path folder_;
+    test_support::TempFolder folder_{"opening_picture"};
 };
 
 // An emulated PC with the graphics library and the PCX kit, as the program owns them.

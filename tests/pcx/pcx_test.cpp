@@ -14,28 +14,15 @@
 
 #include "platform/machine/machine.h"
 #include "platform/pcx/pcx_writer.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh folder for one test's files, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pcx_test.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
+struct TempFolder : test_support::TempFolder {
+    TempFolder() : test_support::TempFolder("pcx_test") {}
 };
 
 bool netpbm_installed() {

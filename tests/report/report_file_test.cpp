@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "report/series.h"
 
 namespace {
@@ -267,39 +268,11 @@ void check_run(const std::vector<Request>& requests, const Written& w) {
 // ---------------------------------------------------------------------------------------------
 // Golden files
 
-std::filesystem::path golden_dir() {
-    return std::filesystem::path(BIORHYTHM_SOURCE_DIR) / "tests" / "golden" / "report";
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void expect_golden(const std::string& stem, const std::string& actual) {
-    const auto golden = golden_dir() / (stem + ".tab");
-    const auto actual_path = golden_dir() / (stem + ".actual.tab");
-    const char* accept = std::getenv("BIORHYTHM_ACCEPT_GOLDEN");
-    if (accept != nullptr && std::string(accept) == "1") {
-        write_file(golden, actual);
-        std::filesystem::remove(actual_path);
-        return;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in && expected == actual) {
-        std::filesystem::remove(actual_path);
-        return;
-    }
-    write_file(actual_path, actual);
-    size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    ADD_FAILURE() << golden << (in ? " differs" : " is missing") << " from offset " << at
-                  << " (line " << std::count(actual.begin(), actual.begin() + at, '\n') + 1
-                  << "); the actual bytes are in " << actual_path
-                  << ". Check them (tests/report/check_golden.py), then accept with "
-                     "BIORHYTHM_ACCEPT_GOLDEN=1 build/<dir>/tests/report/report_tests";
+    const std::string problem = test_support::compare_with_golden(
+        test_support::golden_path("report", stem + ".tab"), actual);
+    EXPECT_TRUE(problem.empty()) << problem
+                                 << " Check a new report with tests/report/check_golden.py first.";
 }
 
 struct GoldenCase {
