@@ -59,16 +59,17 @@ void draw_form(pc::Machine& m) {
     fill_attr(m, p, 23, 33, 1, 15, 0x7A);
 }
 
-int16_t check_request(const Date& birth, const Date& start, const Date& end) {
-    const int32_t birth_number = day_number(birth);
-    const int32_t start_number = day_number(start);
-    const int32_t end_number = day_number(end);
+int16_t check_request(const calendar::Date& birth, const calendar::Date& start,
+                      const calendar::Date& end) {
+    const int32_t birth_number = calendar::day_number(birth);
+    const int32_t start_number = calendar::day_number(start);
+    const int32_t end_number = calendar::day_number(end);
     int16_t code = validation::accepted;
     if (start_number >= end_number) code = validation::negative_period;
     if (birth_number > start_number) code = validation::before_birth;
-    if (month_overflow(birth) == 1) code = validation::birth_month_overflow;
-    if (month_overflow(start) == 1) code = validation::start_month_overflow;
-    if (month_overflow(end) == 1) code = validation::end_month_overflow;
+    if (calendar::month_overflow(birth) == 1) code = validation::birth_month_overflow;
+    if (calendar::month_overflow(start) == 1) code = validation::start_month_overflow;
+    if (calendar::month_overflow(end) == 1) code = validation::end_month_overflow;
     if (end_number - start_number > 366) code = validation::longer_than_a_year;
     return code;
 }

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "app/calendar/calendar.h"
 #include "app/focus.h"
+#include "calendar/calendar.h"
 #include "platform/machine/machine.h"
 
 namespace app {
@@ -39,7 +39,8 @@ void draw_form(pc::Machine& m);
 
 // The six tests in order; each failing one writes its code over the one before, so the last
 // failing test decides. 0 when the request is accepted.
-int16_t check_request(const Date& birth, const Date& start, const Date& end);
+int16_t check_request(const calendar::Date& birth, const calendar::Date& start,
+                      const calendar::Date& end);
 
 // Page 2 as a copy of the form with the dialog box over it, made for every request.
 void prepare_dialog_page(pc::Machine& m);

@@ -7,7 +7,8 @@
 namespace app {
 
 void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
-                 const char* name, Date birth, Date start, Date end, std::FILE* stream) {
+                 const char* name, calendar::Date birth, calendar::Date start, calendar::Date end,
+                 std::FILE* stream) {
     report::BioSeries series = report::compute_series(birth, start, end, month_lengths);
     report::write_report(stream, name, birth, start, series);
     graphics::draw_chart(machine, bgi, name, start, series, month_lengths);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
 #include "report/series.h"
@@ -14,6 +14,7 @@ namespace app {
 // series (the chart rescales it in place, so the report comes first). Returns in text mode
 // once the chart has been left. The dates must have passed the form's checks.
 void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
-                 const char* name, Date birth, Date start, Date end, std::FILE* stream);
+                 const char* name, calendar::Date birth, calendar::Date start, calendar::Date end,
+                 std::FILE* stream);
 
 }  // namespace app

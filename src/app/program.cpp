@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/calendar/calendar.h"
 #include "app/entry_form.h"
 #include "app/focus.h"
 #include "app/make_report.h"
+#include "calendar/calendar.h"
 #include "graphics/opening_picture.h"
 #include "platform/graph/graph.h"
 #include "platform/pcx/pcx.h"
@@ -126,9 +126,9 @@ int run(pc::Machine& machine, ResultFile& result) {
     // Never-entered date parts hold 1.1.1900, inside every range, so no request can carry a
     // month or year the calendar tables cannot take. The entered value starts at 0: leaving a
     // date field before anything was typed in any of them keeps the focus there.
-    Date birth;
-    Date start;
-    Date end;
+    calendar::Date birth;
+    calendar::Date start;
+    calendar::Date end;
     int16_t entered = 0;
     float entered_real = 0;
     char name[name_length + 1];
@@ -157,19 +157,22 @@ int run(pc::Machine& machine, ResultFile& result) {
         }
 
         if (focus.field_row != form_rows::name) {
-            Date& date = focus.field_row == form_rows::birth   ? birth
-                         : focus.field_row == form_rows::start ? start
-                                                               : end;
+            calendar::Date& date = focus.field_row == form_rows::birth   ? birth
+                                   : focus.field_row == form_rows::start ? start
+                                                                         : end;
             bool valid;
             if (field_column == form_columns::day) {
                 date.day = entered;
-                valid = in_range(entered, date_limits::min_day, date_limits::max_day);
+                valid = in_range(entered, calendar::date_limits::min_day,
+                                 calendar::date_limits::max_day);
             } else if (field_column == form_columns::month) {
                 date.month = entered;
-                valid = in_range(entered, date_limits::min_month, date_limits::max_month);
+                valid = in_range(entered, calendar::date_limits::min_month,
+                                 calendar::date_limits::max_month);
             } else {
                 date.year = entered;
-                valid = in_range(entered, date_limits::min_year, date_limits::max_year);
+                valid = in_range(entered, calendar::date_limits::min_year,
+                                 calendar::date_limits::max_year);
             }
             if (!valid) {
                 // The key only restarts the field. The scan code of an extended key is

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "report/report_file.h"
 #include "textscreen/console.h"
 
 namespace graphics {
@@ -95,8 +94,8 @@ void draw_axes_and_frame(graph::Graphics& bgi, const Geometry& g) {
     bgi.line(w + 40, 0, 0, 0);
 }
 
-void draw_texts(graph::Graphics& bgi, const Geometry& g, const char* name, const app::Date& start,
-                const report::BioSeries& series) {
+void draw_texts(graph::Graphics& bgi, const Geometry& g, const char* name,
+                const calendar::Date& start, const report::BioSeries& series) {
     bgi.outtextxy(g.width / 2 - 30, 10, "<< BIORITHMS >>");
     bgi.outtextxy(40, 20, name);
     bgi.outtextxy(40, 30, "To   .  .     you live");
@@ -163,7 +162,7 @@ int centring_offset(double span) {
     return span - 10.0 >= month_name_width ? trunc16((span - month_name_width) / 2.0) : 5;
 }
 
-void draw_month_names(graph::Graphics& bgi, const Geometry& g, const app::Date& start,
+void draw_month_names(graph::Graphics& bgi, const Geometry& g, const calendar::Date& start,
                       const report::BioSeries& series, const report::MonthLengths& lengths) {
     // The form passes months 1..12; the clamp keeps any other value inside the table.
     const int m0 = std::clamp(start.month - 1, 0, 11);
@@ -171,7 +170,7 @@ void draw_month_names(graph::Graphics& bgi, const Geometry& g, const app::Date& 
     const int last_step = series.month_ends;
     const int after_end = series.day_after_end;
     const int rows[2] = {g.baseline + 20, g.baseline - 20};
-    const auto name_of = [](int month) { return report::month_names[month % 12]; };
+    const auto name_of = [](int month) { return calendar::month_names[month % 12]; };
 
     if (last_step == 0 || (last_step == 1 && after_end == 1)) {
         // The whole period lies in one month: its name over the whole chart.
@@ -216,7 +215,7 @@ void draw_month_names(graph::Graphics& bgi, const Geometry& g, const app::Date& 
 }  // namespace
 
 void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
-                const app::Date& start, report::BioSeries& series,
+                const calendar::Date& start, report::BioSeries& series,
                 const report::MonthLengths& month_lengths) {
     // Whether graphics mode came up is not asked: the library ends the program at the first
     // drawing setting if it did not.

@@ -1,7 +1,7 @@
 // The biorhythm chart: the four curves of one request on the EGA graphics screen.
 #pragma once
 
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
 #include "report/series.h"
@@ -11,7 +11,7 @@ namespace graphics {
 // Enters graphics mode, draws, waits for one key, and returns to text mode. The series is
 // converted in place into screen coordinates, so the report must have been written first.
 void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
-                const app::Date& start, report::BioSeries& series,
+                const calendar::Date& start, report::BioSeries& series,
                 const report::MonthLengths& month_lengths);
 
 }  // namespace graphics

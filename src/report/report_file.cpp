@@ -9,12 +9,6 @@
 
 namespace report {
 
-const char* const month_names[12] = {" January ", " February", "  March  ", "  April  ",
-                                     "   May   ", "  June   ", "   July  ", "  August ",
-                                     "September", " October ", " November", " December"};
-const char* const weekday_names[7] = {"sunday",   "monday", "tuesday", "wednesday",
-                                      "thursday", "friday", "saturday"};
-
 namespace {
 
 // Box-drawing bytes of code page 866.
@@ -221,8 +215,8 @@ std::string format_cell(int16_t value) {
     return cell;
 }
 
-void write_report(std::FILE* stream, const char* name, const app::Date& birth,
-                  const app::Date& start, const BioSeries& series) {
+void write_report(std::FILE* stream, const char* name, const calendar::Date& birth,
+                  const calendar::Date& start, const BioSeries& series) {
     write_dashes(stream);
     Line(stream)
         .repeat(' ', 47)
@@ -267,7 +261,8 @@ void write_report(std::FILE* stream, const char* name, const app::Date& birth,
         .repeat(' ', 21)
         .text(name != nullptr ? name : "")
         .format(" - You was born at %s %d.%d.%d or %" PRId32 " days later Christ",
-                weekday_names[weekday], birth.day, birth.month, birth.year, series.birth_number)
+                calendar::weekday_names[weekday], birth.day, birth.month, birth.year,
+                series.birth_number)
         .end();
     Line(stream).end();
     Line(stream)
@@ -285,7 +280,7 @@ void write_report(std::FILE* stream, const char* name, const app::Date& birth,
     int first = 0;
     for (int i = 0; i <= last; ++i) {
         if (i == last || series.day_of_month[static_cast<size_t>(i + 1)] == 1) {
-            write_block(stream, month_names[month], series, first, i);
+            write_block(stream, calendar::month_names[month], series, first, i);
             month = (month + 1) % 12;
             first = i + 1;
         }

@@ -4,20 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 #include "report/series.h"
 
 namespace report {
-
-// Nine characters each, January first; the file's month blocks and the chart both use them.
-extern const char* const month_names[12];
-extern const char* const weekday_names[7];
 
 // Five characters: "+" before positive values, right-aligned.
 std::string format_cell(int16_t value);
 // Lines end in CR LF written here: the stream is binary on Linux. Nothing is flushed,
 // rewound or closed; the caller owns the stream.
-void write_report(std::FILE* stream, const char* name, const app::Date& birth,
-                  const app::Date& start, const BioSeries& series);
+void write_report(std::FILE* stream, const char* name, const calendar::Date& birth,
+                  const calendar::Date& start, const BioSeries& series);
 
 }  // namespace report

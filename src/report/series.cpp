@@ -18,7 +18,7 @@ bool is_gregorian_leap(int16_t year) {
 
 // Only the last days of one year to 1 January two years later can be more than a year apart
 // within the accepted length; such a period is cut back to a year's step.
-app::Date apply_end_year_rule(const app::Date& start, app::Date end) {
+calendar::Date apply_end_year_rule(const calendar::Date& start, calendar::Date end) {
     if (end.year - start.year > 1) {
         end.year = end.month > start.month ? start.year : static_cast<int16_t>(start.year + 1);
     }
@@ -47,12 +47,12 @@ int16_t cycle_value(int16_t phase, int16_t period) {
     return static_cast<int16_t>(100.0 * std::sin(x));
 }
 
-BioSeries compute_series(const app::Date& birth, const app::Date& start, const app::Date& end,
-                         MonthLengths& month_lengths) {
+BioSeries compute_series(const calendar::Date& birth, const calendar::Date& start,
+                         const calendar::Date& end, MonthLengths& month_lengths) {
     BioSeries s;
-    s.birth_number = app::day_number(birth);
-    s.start_number = app::day_number(start);
-    s.end_number = app::day_number(apply_end_year_rule(start, end));
+    s.birth_number = calendar::day_number(birth);
+    s.start_number = calendar::day_number(start);
+    s.end_number = calendar::day_number(apply_end_year_rule(start, end));
     s.days_lived = s.start_number - s.birth_number;
     s.last_index = static_cast<int16_t>(s.end_number - s.start_number);
 

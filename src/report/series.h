@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 
 namespace report {
 
@@ -48,7 +48,7 @@ class MonthLengths {
 int16_t weekday_of(int32_t day_number);
 // 100 x sin(p x 2 x 3.1415926 / P), truncated toward zero.
 int16_t cycle_value(int16_t phase, int16_t period);
-BioSeries compute_series(const app::Date& birth, const app::Date& start, const app::Date& end,
-                         MonthLengths& month_lengths);
+BioSeries compute_series(const calendar::Date& birth, const calendar::Date& start,
+                         const calendar::Date& end, MonthLengths& month_lengths);
 
 }  // namespace report

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace scenario;
-using app::Date;
+using calendar::Date;
 
 std::string cells_text(const host::ShownScreen& s, int row, int column, int n) {
     return s.row_text(row).substr(static_cast<size_t>(column), static_cast<size_t>(n));

@@ -55,10 +55,10 @@ Run& Run::field(std::string_view text, int length) {
     return type(text);
 }
 
-Run& Run::request(std::string_view name, const app::Date& birth, const app::Date& start,
-                  const app::Date& end) {
+Run& Run::request(std::string_view name, const calendar::Date& birth, const calendar::Date& start,
+                  const calendar::Date& end) {
     field(name, 24);
-    for (const app::Date* d : {&birth, &start, &end}) {
+    for (const calendar::Date* d : {&birth, &start, &end}) {
         ext(scan::right).field(std::to_string(d->day), 2);
         ext(scan::right).field(std::to_string(d->month), 2);
         ext(scan::right).field(std::to_string(d->year), 4);

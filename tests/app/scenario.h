@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 #include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/machine/machine.h"
@@ -65,8 +65,8 @@ class Run : public ::testing::Test {
     Run& field(std::string_view text, int length);
     // From the name line: the name, then the nine date parts left to right; the focus ends
     // on the year of the last day.
-    Run& request(std::string_view name, const app::Date& birth, const app::Date& start,
-                 const app::Date& end);
+    Run& request(std::string_view name, const calendar::Date& birth, const calendar::Date& start,
+                 const calendar::Date& end);
 
     int run(pc::Machine::Options options = {});
 

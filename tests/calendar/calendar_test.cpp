@@ -1,12 +1,12 @@
 // Day numbers and month overflow against worked values and the century anomalies.
-#include "app/calendar/calendar.h"
+#include "calendar/calendar.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using app::day_number;
-using app::month_overflow;
+using calendar::day_number;
+using calendar::month_overflow;
 
 struct DayCase {
     int16_t day, month, year;

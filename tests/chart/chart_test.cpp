@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "logged_graphics.h"
-#include "report/report_file.h"
 #include "report/series.h"
 
 namespace {
 
-using app::Date;
+using calendar::Date;
 using graph::Call;
 
 constexpr char name_24[] = "John Smith              ";
@@ -41,7 +41,7 @@ struct Line {
 };
 
 bool is_month_name(const std::string& s) {
-    return std::any_of(std::begin(report::month_names), std::end(report::month_names),
+    return std::any_of(std::begin(calendar::month_names), std::end(calendar::month_names),
                        [&](const char* n) { return s == n; });
 }
 

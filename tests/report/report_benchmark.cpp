@@ -14,7 +14,7 @@ void BM_Request367Days(benchmark::State& state) {
     static std::array<char, 64 * 1024> buffer;
     std::FILE* stream = fmemopen(buffer.data(), buffer.size(), "w");
     const char name[] = "John Smith              ";
-    const app::Date birth{1, 1, 1960}, start{15, 3, 1991}, end{15, 3, 1992};
+    const calendar::Date birth{1, 1, 1960}, start{15, 3, 1991}, end{15, 3, 1992};
     report::MonthLengths month_lengths;
     long bytes = 0;
     for (auto _ : state) {

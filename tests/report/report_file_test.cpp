@@ -18,7 +18,7 @@
 
 namespace {
 
-using app::Date;
+using calendar::Date;
 using report::BioSeries;
 using report::compute_series;
 using report::format_cell;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using app::Date;
+using calendar::Date;
 using report::BioSeries;
 using report::compute_series;
 using report::cycle_value;
@@ -199,7 +199,7 @@ class EndYearRule : public testing::TestWithParam<EndYearCase> {};
 TEST_P(EndYearRule, ReplacesTheEndYear) {
     const EndYearCase& c = GetParam();
     const BioSeries s = series_of({1, 1, 1900}, c.start, c.end);
-    EXPECT_EQ(s.end_number, app::day_number(c.computed_end));
+    EXPECT_EQ(s.end_number, calendar::day_number(c.computed_end));
     EXPECT_EQ(s.last_index, c.last_index);
 }
 

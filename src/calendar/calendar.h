@@ -1,9 +1,9 @@
-// Calendar arithmetic: the serial day number of a date and the month-length check.
+// Calendar of the program: dates, the serial day number, the month-length check, the names.
 #pragma once
 
 #include <cstdint>
 
-namespace app {
+namespace calendar {
 
 // A calendar date as the form holds it; month 1 is January.
 struct Date {
@@ -28,4 +28,10 @@ inline int32_t day_number(const Date& d) { return day_number(d.day, d.month, d.y
 int16_t month_overflow(int16_t day, int16_t month, int16_t year);
 inline int16_t month_overflow(const Date& d) { return month_overflow(d.day, d.month, d.year); }
 
-}  // namespace app
+// Nine characters each, January first, centred as the report's month blocks and the chart's
+// month labels show them.
+extern const char* const month_names[12];
+// Sunday first, as the weekday of a day number counts.
+extern const char* const weekday_names[7];
+
+}  // namespace calendar

@@ -1,16 +1,22 @@
-// Day numbers and month overflow, computed in the program's own double and 16-bit steps.
-#include "app/calendar/calendar.h"
+// Day numbers and month overflow, computed in the program's own double and 16-bit steps; names.
+#include "calendar/calendar.h"
 
 #include <array>
 #include <cstddef>
 
-namespace app {
+namespace calendar {
 
 namespace {
 constexpr std::array<int16_t, 12> month_offset = {0,   31,  59,  90,  120, 151,
                                                   181, 212, 243, 273, 304, 334};
 constexpr std::array<double, 4> year_fraction = {1.0, 1.75, 1.5, 1.25};
 }  // namespace
+
+const char* const month_names[12] = {" January ", " February", "  March  ", "  April  ",
+                                     "   May   ", "  June   ", "   July  ", "  August ",
+                                     "September", " October ", " November", " December"};
+const char* const weekday_names[7] = {"sunday",   "monday", "tuesday", "wednesday",
+                                      "thursday", "friday", "saturday"};
 
 int32_t day_number(int16_t day, int16_t month, int16_t year) {
     double x = year * 365.25;
@@ -42,4 +48,4 @@ int16_t month_overflow(int16_t day, int16_t month, int16_t year) {
     }
 }
 
-}  // namespace app
+}  // namespace calendar
