@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 RUN_DIR ?= run
 
-.PHONY: all deps build run test asan fuzz bench screenshots format format-check clean
+.PHONY: all deps build run test asan fuzz bench screenshots format format-check layers clean
 
 all: build
 
@@ -50,6 +50,10 @@ format:
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Every include and every folder library's link points down the layers (matrix in the script).
+layers:
+	scripts/check-layers.py
 
 clean:
 	rm -rf build
