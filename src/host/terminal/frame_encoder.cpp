@@ -111,10 +111,16 @@ TextFrame TextFrame::of(const pc::Display& display) {
 int nearest_pc_colour(uint8_t value) { return nearest_pc_colour_rgb(pc::ega_rgb(value)); }
 
 int nearest_pc_colour_rgb(uint32_t rgb) {
+    static constexpr std::array<uint32_t, 16> standard_colours = [] {
+        std::array<uint32_t, 16> colours{};
+        for (size_t k = 0; k < colours.size(); ++k)
+            colours[k] = pc::ega_rgb(pc::default_palette[k]);
+        return colours;
+    }();
     int best = 0;
     int64_t best_distance = -1;
     for (int k = 0; k < 16; ++k) {
-        const uint32_t c = pc::ega_rgb(pc::default_palette[k]);
+        const uint32_t c = standard_colours[static_cast<size_t>(k)];
         int64_t d = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
             const int64_t diff =
@@ -166,6 +172,17 @@ std::string sgr_of(const Pen& pen, ColourMode mode) {
     return out;
 }
 
+namespace {
+
+std::array<Pen, 256> pens_of(const TextFrame& frame, ColourMode mode) {
+    std::array<Pen, 256> pens{};
+    for (size_t attribute = 0; attribute < pens.size(); ++attribute)
+        pens[attribute] = pen_of(static_cast<uint8_t>(attribute), frame, mode);
+    return pens;
+}
+
+}  // namespace
+
 std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,
                          TerminalState& state) {
     std::string out;
@@ -174,13 +191,20 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         state = TerminalState{};
     }
     constexpr int columns = pc::text_memory::columns;
+    // A pen a attribute, worked out once a frame: finding the nearest terminal colour is the
+    // costly part, and a frame has at most 256 attributes but 2000 cells.
+    const std::array<Pen, 256> pens = pens_of(next, mode);
+    const bool same_colours = previous && previous->palette == next.palette &&
+                              previous->blink_enabled == next.blink_enabled;
+    std::array<Pen, 256> previous_pens{};
+    if (previous && !same_colours) previous_pens = pens_of(*previous, mode);
     for (int i = 0; i < screen_cells; ++i) {
         const uint16_t cell = next.cells[static_cast<size_t>(i)];
-        const Pen pen = pen_of(static_cast<uint8_t>(cell >> 8), next, mode);
+        const Pen& pen = pens[cell >> 8];
         if (previous) {
             const uint16_t was = previous->cells[static_cast<size_t>(i)];
-            if ((was & 0xFF) == (cell & 0xFF) &&
-                pen_of(static_cast<uint8_t>(was >> 8), *previous, mode) == pen) {
+            if (same_colours ? was == cell
+                             : (was & 0xFF) == (cell & 0xFF) && previous_pens[was >> 8] == pen) {
                 continue;
             }
         }

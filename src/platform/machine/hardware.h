@@ -108,6 +108,11 @@ constexpr std::array<uint8_t, 16> default_palette = {
 
 // 24-bit RGB of a 6-bit EGA palette register value: bits 0..2 blue, green, red at two
 // thirds, bits 3..5 blue, green, red at one third.
-uint32_t ega_rgb(uint8_t register_value);
+constexpr uint32_t ega_rgb(uint8_t value) {
+    auto level = [value](int two_thirds_bit, int one_third_bit) -> uint32_t {
+        return ((value >> two_thirds_bit) & 1) * 0xAAu + ((value >> one_third_bit) & 1) * 0x55u;
+    };
+    return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
+}
 
 }  // namespace pc

@@ -32,13 +32,6 @@ constexpr uint8_t blank_cell_attribute = 0x07;
 
 }  // namespace
 
-uint32_t ega_rgb(uint8_t value) {
-    auto level = [value](int two_thirds_bit, int one_third_bit) -> uint32_t {
-        return ((value >> two_thirds_bit) & 1) * 0xAAu + ((value >> one_third_bit) & 1) * 0x55u;
-    };
-    return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
-}
-
 void EgaSurface::write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bits) {
     if (byte_x < 0 || byte_x >= ega::bytes_per_plane_line || y < 0 || y >= ega::height) return;
     ++version_;
