@@ -152,9 +152,10 @@ TEST_F(InTempFolder, WithoutAnAdapterThereIsNoPictureAndNoPause) {
         pcx::encode_pcx16(picture_indexes(), picture_width, picture_height, file_palette()));
     Rig rig(pc::Machine::Options{.ega_adapter = false});
     auto& [m, h, bgi, kit] = rig;
-    const std::array<uint8_t, 16> palette_before = [&] {
+    // A structured binding is passed by an init-capture: clang 14 cannot capture one directly.
+    const std::array<uint8_t, 16> palette_before = [&machine = m] {
         std::array<uint8_t, 16> p{};
-        for (uint8_t i = 0; i < 16; ++i) p[i] = m.palette_value(i);
+        for (uint8_t i = 0; i < 16; ++i) p[i] = machine.palette_value(i);
         return p;
     }();
 

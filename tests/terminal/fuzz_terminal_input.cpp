@@ -1,5 +1,5 @@
-// Fuzz target: any tty bytes, cut into reads at any points and times, decode without a fault,
-// and the decoder is always left able to read the next plain key.
+// Fuzz target: any tty bytes, cut into reads at any points and times, decode and translate to
+// the PC's input without a fault, and the decoder is always left able to read the next plain key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::InputDecoder decoder;
+    host::InputTranslator translator;
     int64_t now = 0;
     size_t at = 0;
     // The first byte of each chunk says how long the chunk is and how much time passes.
@@ -16,14 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t control = data[at++];
         const size_t length = std::min<size_t>(control & 0x1F, size - at);
         now += (control >> 5) * 9;
-        decoder.feed(std::string_view(reinterpret_cast<const char*>(data + at), length), now);
+        translator.translate(
+            decoder.feed(std::string_view(reinterpret_cast<const char*>(data + at), length), now));
         at += length;
     }
     // Any leftover is settled after the silence; then a plain key must come through alone.
     now += host::InputDecoder::escape_timeout_ms;
-    decoder.expire(now);
+    translator.translate(decoder.expire(now));
     if (decoder.deadline_ms()) std::abort();
-    const auto events = decoder.feed("a", now + 1);
-    if (events.size() != 1 || events[0].key.word != 0x1E61) std::abort();
+    const auto events = translator.translate(decoder.feed("a", now + 1));
+    if (events.size() != 1 || events[0].kind != host::InputEvent::Kind::key ||
+        events[0].key.word != 0x1E61)
+        std::abort();
     return 0;
 }
