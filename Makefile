@@ -1,16 +1,22 @@
 # Front door: `make run` builds and starts biorhythm, `make test` builds and runs every test.
+# Each target first installs (or names) only the Debian packages its own purpose needs.
 JOBS ?= $(shell nproc)
 # The build's own make runs stay quiet about the folders they enter.
 MAKEFLAGS += --no-print-directory
 RUN_DIR ?= run
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
+DEPS = @scripts/install-deps.sh
 
-.PHONY: all deps build run test asan fuzz bench screenshots format format-check layers clean
+.PHONY: all deps build run install test asan fuzz bench screenshots format format-check layers \
+	clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	$(DEPS) build
 
+# The program alone (no test suites, no benchmarks): what `make run` needs.
 build: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
@@ -21,22 +27,34 @@ run: build
 	@[ -f $(RUN_DIR)/first.ecr ] || [ ! -f build/dev/first.ecr ] || cp build/dev/first.ecr $(RUN_DIR)/
 	cd $(RUN_DIR) && ../build/dev/biorhythm
 
-test: deps
+# An optimised build installed under PREFIX: bin/biorhythm and share/biorhythm/first.ecr.
+install: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
+
+test:
+	$(DEPS) build test
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)
 
-asan: deps
+asan:
+	$(DEPS) build test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-fuzz: deps
+# The fuzz build compiles every suite with clang too; its tests run before the fuzzers do.
+fuzz:
+	$(DEPS) build test fuzz
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	scripts/run-fuzzers.sh
+	ctest --preset fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers.sh
 
-bench: deps
+bench:
+	$(DEPS) build test bench
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	scripts/run-benchmarks.sh build/ci
@@ -48,11 +66,13 @@ screenshots: build
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-format-check: deps
+format-check:
+	$(DEPS) check
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 # Every include and every folder library's link points down the layers (matrix in the script).
 layers:
+	$(DEPS) check
 	scripts/check-layers.py
 
 clean:

@@ -1,32 +1,128 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing biorhythm need.
+# Installs the Debian packages that what you are about to do needs, one list per purpose.
+#   scripts/install-deps.sh [purpose...]    (default: build; "all" is every list)
+# The lists are scripts/deps/<purpose>.txt: build (build and run), test, fuzz, bench, check,
+# and whatever other lists live there. A list names packages one a line; "{clang}" in a name is
+# the major version of the installed clang, so no compiler version is written down anywhere.
+# As root, what is missing is installed with apt-get; otherwise the command to run is printed
+# and the script fails, so a make target stops before a build that could not succeed.
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config git
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang clang-format libclang-rt-14-dev
-    hershey-fonts-data console-setup-linux
-    libchafa-dev libglib2.0-dev zlib1g-dev
-    libvterm-dev tmux netpbm python3
-)
+lists=$(cd "$(dirname "$0")" && pwd)/deps
+known_lists() { for f in "$lists"/*.txt; do basename "$f" .txt; done | tr '\n' ' '; }
 
-missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+purposes=("$@")
+[[ ${#purposes[@]} -eq 0 ]] && purposes=(build)
+if [[ " ${purposes[*]} " == *" all "* ]]; then
+    read -r -a purposes <<<"$(known_lists)"
+fi
+
+declare -A seen=()
+plain=()       # packages named as they are
+derived=()     # packages whose name depends on what is installed
+for purpose in "${purposes[@]}"; do
+    list=$lists/$purpose.txt
+    if [[ ! -f $list ]]; then
+        echo "install-deps: no package list '$purpose'; the lists are: $(known_lists)" >&2
+        exit 2
+    fi
+    while IFS= read -r line || [[ -n $line ]]; do
+        line=${line%%#*}
+        for package in $line; do
+            [[ -n ${seen[$package]:-} ]] && continue
+            seen[$package]=1
+            if [[ $package == *"{"* ]]; then derived+=("$package"); else plain+=("$package"); fi
+        done
+    done <"$list"
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
-command="apt-get install -y ${missing[*]}"
+is_installed() {
+    [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true) == "install ok installed" ]]
+}
+
+# The major version of the installed clang; before clang is installed, that of the clang apt
+# would install (its package depends on clang-N).
+clang_major() {
+    local major=""
+    if command -v clang >/dev/null 2>&1; then
+        major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' |
+            head -n 1)
+    fi
+    if [[ -z $major ]] && command -v apt-cache >/dev/null 2>&1; then
+        major=$(apt-cache depends clang 2>/dev/null |
+            sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    fi
+    echo "$major"
+}
+
+# A derived name with its placeholders filled in; fails when one cannot be told yet.
+resolve() {
+    local package=$1
+    if [[ $package == *"{clang}"* ]]; then
+        local major
+        major=$(clang_major)
+        [[ -n $major ]] || return 1
+        package=${package//\{clang\}/$major}
+    fi
+    echo "$package"
+}
+
+missing_of() {
+    local package
+    for package in "$@"; do is_installed "$package" || echo "$package"; done
+}
+
+# Another apt may hold the lock for a while (an unattended upgrade): wait for it, then retry.
+apt_get() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        apt-get -o DPkg::Lock::Timeout=300 "$@" && return 0
+        echo "install-deps: apt-get $1 failed (attempt $attempt), retrying" >&2
+        sleep 10
+    done
+    return 1
+}
+
+updated=0
+install() {
+    [[ $# -eq 0 ]] && return 0
+    echo "Installing: $*"
+    export DEBIAN_FRONTEND=noninteractive  # console-setup-linux would otherwise ask questions
+    [[ $updated -eq 1 ]] || apt_get update -qq
+    updated=1
+    apt_get install -y -qq "$@"
+}
+
+mapfile -t missing < <(missing_of "${plain[@]}")
+
 if [[ $(id -u) -ne 0 ]]; then
-    echo "biorhythm needs these Debian packages: ${missing[*]}" >&2
+    unresolved=()
+    for package in "${derived[@]}"; do
+        if name=$(resolve "$package"); then
+            is_installed "$name" || missing+=("$name")
+        else
+            unresolved+=("$package")
+        fi
+    done
+    [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 ]] && exit 0
+    echo "biorhythm (${purposes[*]}) needs these Debian packages: ${missing[*]}" >&2
+    for package in "${unresolved[@]}"; do
+        echo "  and then $package, where {clang} is the major version of the installed clang" >&2
+    done
     echo "Install them as root, then run make again:" >&2
-    echo "    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive $command" >&2
+    echo "    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+    echo "or let this script do it: sudo scripts/install-deps.sh ${purposes[*]}" >&2
     exit 1
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# console-setup-linux pulls in keyboard-configuration, which would otherwise ask questions.
-apt-get install -y -qq "${missing[@]}"
+
+install "${missing[@]}"
+# Names that depend on what is installed are settled once the plain packages are in.
+late=()
+for package in "${derived[@]}"; do
+    if ! name=$(resolve "$package"); then
+        echo "install-deps: cannot tell what $package is (no clang installed?)" >&2
+        exit 1
+    fi
+    is_installed "$name" || late+=("$name")
+done
+install "${late[@]}"

@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::printf(
                 "Usage: biorhythm\n"
-                "Computes biorhythm charts: type a name, a date of birth and a period of up to\n"
-                "366 days; the report is appended to bio.tab in the current folder and the\n"
-                "chart is shown. F1 shows help, Esc leaves.\n"
+                "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
+                "days, and the chart of that period is shown. The result file bio.tab in the\n"
+                "current folder is created (or emptied) at start; the report of each accepted\n"
+                "request is appended to it. F1 shows help, Esc leaves.\n"
                 "Runs in a terminal of at least 80x25 characters; the mouse moves between the\n"
                 "fields and its left button acts as Enter.\n"
                 "\n"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "platform/machine/code_page_866.h"
 #include "temp_folder.h"
 
@@ -488,7 +489,10 @@ PlainRun run_plain(const std::string& arguments) {
 TEST(CommandLine, AnswersWithoutATerminal) {
     const PlainRun help = run_plain("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: biorhythm")) << help.out;
+    // The golden holds the whole text, so what it says of bio.tab is read before it changes.
+    EXPECT_EQ(
+        test_support::compare_with_golden(test_support::golden_path("e2e", "help.txt"), help.out),
+        "");
     const PlainRun version = run_plain("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("biorhythm 1.")) << version.out;
