@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Whole-process figures of biorhythm in a pseudo-terminal: idle CPU at the form, bytes sent for
-# one typed character, delay from a lone Esc to exit, time to the form after the opening pause,
-# peak memory. Usage: scripts/bench-terminal.sh [path/to/biorhythm [path/to/first.ecr]]
+# Whole-process figures of biorhythm in a pseudo-terminal, each beside a reference run without
+# the program where one makes sense: start to the opening picture (reference: cat writing the
+# same bytes), Enter to the last byte of a 367-day sixel chart (reference: the same bytes sent
+# through a pty), peak memory at the form (reference: cat waiting in a pty), idle CPU at the
+# form, bytes sent for one typed character, delay from a lone Esc to exit, start to the form.
+# Usage: scripts/bench-terminal.sh [path/to/biorhythm [path/to/first.ecr]]
+# With BENCH_JSON=file the figures are also written there for scripts/bench-summary.py.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/ci/biorhythm}
@@ -12,95 +16,236 @@ work=$(mktemp -d /tmp/biorhythm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"
-exec python3 - "$program" <<'PY'
-import fcntl, os, pty, select, struct, sys, termios, time
+exec python3 - "$program" "${BENCH_JSON:-}" <<'PY'
+import fcntl, json, os, pty, select, signal, statistics, struct, sys, termios, time, tty
 
-program = sys.argv[1]
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["TERM"] = "xterm-256color"
-    os.environ["COLORTERM"] = "truecolor"
-    os.execv(program, [program])
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-start = time.monotonic()
-out = bytearray()
-marks = {}
+program, json_path = sys.argv[1], sys.argv[2]
+startup_runs = int(os.environ.get("BENCH_STARTUP_RUNS", 7))
+chart_runs = 5
+right = b"\x1b[C"
 
-def pump(seconds):
-    end = time.monotonic() + seconds
-    while True:
-        left = end - time.monotonic()
-        if left <= 0:
-            return
-        r, _, _ = select.select([fd], [], [], left)
-        if not r:
-            return
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            return
-        if not data:
-            return
-        before = len(out)
-        out.extend(data)
-        if b"\x1b[c" in out[max(0, before - 3):]:
-            os.write(fd, b"\x1b[?62;22c")  # a terminal without images: symbols
-        now = time.monotonic()
-        if "picture" not in marks and b"\x1b[25H" in out:
-            marks["picture"] = now
-        if "form" not in marks and b"Your name:" in out:
-            marks["form"] = now
 
-def wait_until(key, timeout):
-    end = time.monotonic() + timeout
-    while key not in marks and time.monotonic() < end:
-        pump(0.05)
-    if key not in marks:
-        sys.exit(f"timed out waiting for the {key}")
+class Session:
+    """The program (or a stand-in) in a fresh pty, answering the image probe like a terminal
+    with or without sixel images, with every byte it wrote and when."""
 
-def cpu_seconds():
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    def __init__(self, argv, answer=b"\x1b[?62;22c"):
+        self.answer = answer
+        self.start = time.monotonic()
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = "xterm-256color"
+            os.environ["COLORTERM"] = "truecolor"
+            try:
+                os.execv(argv[0], argv)
+            finally:
+                os._exit(127)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.out = bytearray()
+        self.last_byte_at = self.start
+        self.status = None
 
-wait_until("picture", 30)
-wait_until("form", 30)
-pump(0.5)
+    def pump(self, seconds):
+        """Reads for up to `seconds`; False once the other side has closed."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return True
+            r, _, _ = select.select([self.fd], [], [], left)
+            if not r:
+                return True
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return False
+            if not data:
+                return False
+            before = len(self.out)
+            self.out.extend(data)
+            self.last_byte_at = time.monotonic()
+            if self.answer and b"\x1b[c" in self.out[max(0, before - 3):]:
+                os.write(self.fd, self.answer)
 
-cpu_before, t_before = cpu_seconds(), time.monotonic()
-pump(10)
-idle_cpu = (cpu_seconds() - cpu_before) / (time.monotonic() - t_before) * 100
+    def pump_until(self, needle, timeout, since=0):
+        end = time.monotonic() + timeout
+        while self.out.find(needle, since) < 0:
+            if time.monotonic() > end or not self.pump(0.05):
+                sys.exit(f"timed out waiting for {needle!r}; last bytes: {bytes(self.out[-300:])!r}")
+
+    def quiet(self, seconds, timeout=30):
+        """Reads until nothing has come for `seconds`; the time of the last byte."""
+        called = time.monotonic()
+        end = called + timeout
+        while time.monotonic() - max(self.last_byte_at, called) < seconds:
+            if time.monotonic() > end or not self.pump(0.01):
+                break
+        return self.last_byte_at
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def peak_kib(self):
+        for line in open(f"/proc/{self.pid}/status"):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+        return 0
+
+    def cpu_seconds(self):
+        fields = open(f"/proc/{self.pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def end(self, sig=signal.SIGTERM):
+        if self.status is None:
+            os.kill(self.pid, sig)
+            self.wait_exit()
+        os.close(self.fd)
+
+    def wait_exit(self):
+        while self.status is None:
+            self.pump(0.002)
+            done, st = os.waitpid(self.pid, os.WNOHANG)
+            if done == self.pid:
+                self.status = os.waitstatus_to_exitcode(st)
+        return self.status
+
+
+def through_pty(data):
+    """Seconds for `data` to pass through a fresh raw pty from a process already waiting."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    go_read, go_write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(master)
+        os.read(go_read, 1)
+        view = memoryview(data)
+        while view:
+            view = view[os.write(slave, view):]
+        os.read(go_read, 1)  # held open until the reader has everything
+        os._exit(0)
+    os.close(slave)
+    got = 0
+    t0 = time.monotonic()
+    os.write(go_write, b"g")
+    while got < len(data):
+        got += len(os.read(master, 65536))
+    elapsed = time.monotonic() - t0
+    os.write(go_write, b"e")
+    os.waitpid(pid, 0)
+    for f in (master, go_read, go_write):
+        os.close(f)
+    return elapsed
+
+
+def picture_shown(s):
+    """Waits for the whole opening picture (symbols: its last row is row 25)."""
+    s.pump_until(b"\x1b[25H", 30)
+    return s.quiet(0.05) - s.start
+
+
+# Start to the opening picture, several starts; the reference is cat writing the same bytes.
+startup, picture_bytes = [], b""
+for _ in range(startup_runs):
+    s = Session([program])
+    startup.append(picture_shown(s))
+    picture_bytes = bytes(s.out)
+    s.end()
+with open("picture.bytes", "wb") as f:
+    f.write(picture_bytes)
+startup_reference = []
+for _ in range(startup_runs):
+    s = Session(["/bin/cat", "picture.bytes"], answer=None)
+    while s.pump(1):
+        pass
+    startup_reference.append(s.last_byte_at - s.start)
+    s.end()
+
+# One run to the form: idle CPU, typed bytes, peak memory, Esc.
+s = Session([program])
+picture_shown(s)
+s.pump_until(b"Your name:", 30)
+form_at = s.quiet(0.05) - s.start
+s.pump(0.5)
+cpu_before, t_before = s.cpu_seconds(), time.monotonic()
+s.pump(10)
+idle_cpu = (s.cpu_seconds() - cpu_before) / (time.monotonic() - t_before) * 100
+
 
 def type_one(key):
-    before = len(out)
-    os.write(fd, key)
-    pump(0.5)
+    before = len(s.out)
+    s.send(key)
+    s.pump(0.5)
     if os.environ.get("BENCH_SHOW"):
-        print(bytes(out[before:]))
-    return len(out) - before
+        print(bytes(s.out[before:]))
+    return len(s.out) - before
+
 
 first_bytes = type_one(b"J")  # the first after the page was shown: the pen is not yet set
 typed_bytes = type_one(b"o")
-
-peak_kib = 0
-for line in open(f"/proc/{pid}/status"):
-    if line.startswith("VmHWM:"):
-        peak_kib = int(line.split()[1])
-
+peak_kib = s.peak_kib()
 esc_at = time.monotonic()
-os.write(fd, b"\x1b")
-status = None
-while status is None:
-    pump(0.002)
-    done, st = os.waitpid(pid, os.WNOHANG)
-    if done == pid:
-        status = os.waitstatus_to_exitcode(st)
+s.send(b"\x1b")
+status = s.wait_exit()
 esc_delay = (time.monotonic() - esc_at) * 1000
+os.close(s.fd)
 
+r = Session(["/bin/cat"], answer=None)
+r.pump(0.3)
+reference_kib = r.peak_kib()
+r.end()
+
+# Enter to the last byte of the 367-day chart (1 January 1991 to 2 January 1992) as sixel.
+s = Session([program], answer=b"\x1b[?62;4;22c")
+s.pump_until(b"Your name:", 30)
+s.pump(0.3)
+s.send(b"John Smith")
+for part in (b"1", b"1", b"1960", b"1", b"1", b"1991", b"2", b"1", b"1992"):
+    s.send(right)
+    s.pump(0.03)
+    s.send(part)
+s.quiet(0.2)
+chart, chart_bytes = [], b""
+for _ in range(chart_runs):
+    before = len(s.out)
+    enter_at = time.monotonic()
+    s.send(b"\r")
+    s.pump_until(b"\x1bP", 30, before)
+    chart.append(s.quiet(0.3) - enter_at)
+    chart_bytes = bytes(s.out[before:])
+    s.send(b" ")
+    s.pump_until(b"Your name:", 30, before + len(chart_bytes))
+    s.quiet(0.3)
+s.send(b"\x1b")
+s.wait_exit()
+os.close(s.fd)
+chart_reference = [through_pty(chart_bytes) for _ in range(chart_runs)]
+
+ms = lambda seconds: statistics.median(seconds) * 1000
+figures = {
+    "startup_ms": ms(startup),
+    "startup_reference_ms": ms(startup_reference),
+    "chart_ms": ms(chart),
+    "chart_reference_ms": ms(chart_reference),
+    "chart_bytes": len(chart_bytes),
+    "peak_mib": peak_kib / 1024,
+    "peak_reference_mib": reference_kib / 1024,
+    "idle_cpu_percent": idle_cpu,
+}
 print(f"idle CPU at the form over 10 s:       {idle_cpu:.3f} % of one core")
 print(f"bytes written for one typed character: {typed_bytes} (the first one typed: {first_bytes})")
 print(f"lone Esc to exit:                      {esc_delay:.1f} ms (exit status {status})")
-print(f"start to opening picture shown:        {(marks['picture'] - start) * 1000:.0f} ms")
-print(f"start to form:                         {(marks['form'] - start) * 1000:.0f} ms, "
-      f"{(marks['form'] - start - 4) * 1000:.1f} ms after the 4 s pause")
-print(f"peak memory (VmHWM):                   {peak_kib / 1024:.1f} MiB")
+print(f"start to opening picture shown:        {figures['startup_ms']:.1f} ms, median of "
+      f"{startup_runs} (cat of the same {len(picture_bytes)} bytes: "
+      f"{figures['startup_reference_ms']:.1f} ms)")
+print(f"start to form:                         {form_at * 1000:.0f} ms, "
+      f"{(form_at - 4) * 1000:.1f} ms after the 4 s pause")
+print(f"Enter to last byte of the sixel chart: {figures['chart_ms']:.1f} ms, median of "
+      f"{chart_runs} (the same {len(chart_bytes)} bytes through a pty: "
+      f"{figures['chart_reference_ms']:.2f} ms)")
+print(f"peak memory at the form (VmHWM):       {figures['peak_mib']:.1f} MiB "
+      f"(cat in a pty: {figures['peak_reference_mib']:.1f} MiB)")
+if json_path:
+    with open(json_path, "w") as f:
+        json.dump(figures, f)
 PY

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Runs every Google Benchmark program of an optimised build, then the whole-program figures.
+# Runs every Google Benchmark program of an optimised build, then the whole-program figures,
+# then prints the speed table: each figure beside its reference and their ratio.
 set -euo pipefail
 build=${1:-build/ci}
 cd "$(dirname "$0")/.."
+results=$(mktemp -d /tmp/biorhythm-bench-results-XXXXXX)
+trap 'rm -rf "$results"' EXIT
 found=0
 while IFS= read -r program; do
     found=1
     echo "== ${program#"$build"/}"
-    "$program" --benchmark_min_time=0.5
+    "$program" --benchmark_min_time=0.5 --benchmark_out_format=json \
+        --benchmark_out="$results/$(basename "$program").json"
 done < <(find "$build" -type f -executable -name '*bench*' ! -name '*.sh' | sort)
 [[ $found -eq 1 ]] || echo "no benchmark programs in $build"
 if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
-    scripts/bench-terminal.sh "$build/biorhythm"
+    BENCH_JSON="$results/terminal.json" scripts/bench-terminal.sh "$build/biorhythm"
 fi
+echo "== speed table (the ratio to the reference is the figure to compare between runs)"
+python3 scripts/bench-summary.py "$results"
