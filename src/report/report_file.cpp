@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace report {
@@ -67,28 +67,91 @@ constexpr std::string_view commentary[] = {
     "      \"0\" days - You need careful. No plan serious deel at this days!",
 };
 
-// One output line, built in a fixed buffer and written with its CR LF in one call. The
-// longest line is a block row of 180 characters; only the name line depends on its input, and
-// a name that does not fit is written in pieces rather than cut.
-class Line {
-  public:
-    explicit Line(std::FILE* stream) : stream_(stream) {}
+// Decimal digits of `value` right-aligned in `width` characters with a minus sign when
+// negative, as printf's %Nd writes them; returns the end of what was written. Used both at
+// compile time for the cell table and for the numbers of the text lines.
+constexpr char* put_number(char* out, int64_t value, int width = 0) {
+    std::array<char, 24> digits{};
+    int count = 0;
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[static_cast<size_t>(count++)] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[static_cast<size_t>(count++)] = '-';
+    for (int pad = width - count; pad > 0; --pad) *out++ = ' ';
+    while (count > 0) *out++ = digits[static_cast<size_t>(--count)];
+    return out;
+}
 
-    Line& text(std::string_view s) {
+// Values beyond -999 ... 999 never come from the series; they are held at those bounds so
+// that a cell stays five characters wide and the table stays aligned.
+constexpr int lowest_cell = -999;
+constexpr int highest_cell = 999;
+
+// Five characters: a positive value gets its "+", and the whole is right-aligned.
+constexpr std::array<char, cell_width> make_cell(int value) {
+    std::array<char, 8> text{};
+    char* out = text.data();
+    if (value > 0) *out++ = '+';
+    out = put_number(out, value);
+    const auto length = static_cast<size_t>(out - text.data());
+    std::array<char, cell_width> cell{};
+    for (size_t i = 0; i < cell_width; ++i) {
+        cell[i] = i < cell_width - length ? ' ' : text[i - (cell_width - length)];
+    }
+    return cell;
+}
+
+// Every cell text, made once by the compiler: the block rows are most of a report, and each of
+// their cells is then a copy of five bytes.
+constexpr auto cell_table = [] {
+    std::array<std::array<char, cell_width>, highest_cell - lowest_cell + 1> table{};
+    for (int v = lowest_cell; v <= highest_cell; ++v) {
+        table[static_cast<size_t>(v - lowest_cell)] = make_cell(v);
+    }
+    return table;
+}();
+
+const std::array<char, cell_width>& cell_text(int16_t value) {
+    return cell_table[static_cast<size_t>(std::clamp<int>(value, lowest_cell, highest_cell) -
+                                          lowest_cell)];
+}
+
+// The report is built in one fixed buffer and handed to the stream a buffer at a time, not a
+// line at a time: a stream call costs more than building a line. Every piece but the name is
+// shorter than the buffer; a name that does not fit is written in pieces rather than cut.
+class Writer {
+  public:
+    explicit Writer(std::FILE* stream) : stream_(stream) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { spill(); }
+
+    // Each piece is copied straight in when it fits, which is nearly always; the rest goes
+    // through the stream in pieces.
+    Writer& text(std::string_view s) {
+        if (s.size() <= buffer_.size() - length_) {
+            std::memcpy(buffer_.data() + length_, s.data(), s.size());
+            length_ += s.size();
+            return *this;
+        }
         while (!s.empty()) {
-            const size_t room = buffer_.size() - length_;
-            if (room == 0) {
-                spill();
-                continue;
-            }
-            const size_t n = std::min(room, s.size());
+            if (length_ == buffer_.size()) spill();
+            const size_t n = std::min(buffer_.size() - length_, s.size());
             std::memcpy(buffer_.data() + length_, s.data(), n);
             length_ += n;
             s.remove_prefix(n);
         }
         return *this;
     }
-    Line& repeat(char c, size_t count) {
+    Writer& repeat(char c, size_t count) {
+        if (count <= buffer_.size() - length_) {
+            std::memset(buffer_.data() + length_, c, count);
+            length_ += count;
+            return *this;
+        }
         while (count > 0) {
             if (length_ == buffer_.size()) spill();
             const size_t n = std::min(buffer_.size() - length_, count);
@@ -98,57 +161,51 @@ class Line {
         }
         return *this;
     }
-    Line& ch(char c) { return repeat(c, 1); }
-    template <typename... Args>
-    Line& format(const char* templ, Args... args) {
-        std::array<char, 96> piece;
-        const int n = std::snprintf(piece.data(), piece.size(), templ, args...);
-        return text(std::string_view(piece.data(), static_cast<size_t>(std::clamp(
-                                                       n, 0, static_cast<int>(piece.size()) - 1))));
-    }
-    Line& cell(int16_t value) {
-        if (buffer_.size() - length_ < cell_width) spill();
-        format_cell_into(value, buffer_.data() + length_);
-        length_ += cell_width;
+    Writer& ch(char c) {
+        room(1);
+        buffer_[length_++] = c;
         return *this;
     }
-    void end() {
-        ch('\r').ch('\n');
-        spill();
+    // A decimal number right-aligned in `width` characters (0: as long as it is).
+    Writer& number(int64_t value, int width = 0) {
+        room(max_number_width + static_cast<size_t>(std::max(width, 0)));
+        length_ = static_cast<size_t>(put_number(buffer_.data() + length_, value, width) -
+                                      buffer_.data());
+        return *this;
     }
-
-    // Exactly five characters at out, no terminator.
-    static void format_cell_into(int16_t value, char* out) {
-        // Values beyond -999 ... 999 never come from the series; they are held at those bounds
-        // so that a cell stays five characters wide and the table stays aligned.
-        const int v = std::clamp<int>(value, -999, 999);
-        std::array<char, 8> piece;
-        if (v >= 1 && v <= 9) {
-            std::snprintf(piece.data(), piece.size(), "   +%1d", v);
-        } else if (v >= 10 && v <= 99) {
-            std::snprintf(piece.data(), piece.size(), "  +%2d", v);
-        } else if (v >= 100) {
-            std::snprintf(piece.data(), piece.size(), " +%3d", v);
-        } else {
-            std::snprintf(piece.data(), piece.size(), " %4d", v);
+    // The cells of consecutive days, at most a row of them. The position is kept in a local
+    // while they are copied: stores through char pointers would otherwise make the compiler
+    // reload the buffer's length after every cell.
+    Writer& cells(std::span<const int16_t> values) {
+        room(values.size() * cell_width);
+        char* at = buffer_.data() + length_;
+        for (const int16_t v : values) {
+            std::memcpy(at, cell_text(v).data(), cell_width);
+            at += cell_width;
         }
-        std::memcpy(out, piece.data(), cell_width);
+        length_ = static_cast<size_t>(at - buffer_.data());
+        return *this;
     }
+    Writer& end_line() { return text("\r\n"); }
 
   private:
+    static constexpr size_t max_number_width = 24;
+
+    void room(size_t n) {
+        if (buffer_.size() - length_ < n) spill();
+    }
     void spill() {
-        std::fwrite(buffer_.data(), 1, length_, stream_);
+        if (length_ > 0) std::fwrite(buffer_.data(), 1, length_, stream_);
         length_ = 0;
     }
 
     std::FILE* stream_;
-    std::array<char, 256> buffer_;
+    std::array<char, 8192> buffer_;
     size_t length_ = 0;
 };
 
-void write_rule(std::FILE* stream, char left, char first_joint, char second_joint, char right) {
-    Line(stream)
-        .repeat(' ', 2)
+void write_rule(Writer& out, char left, char first_joint, char second_joint, char right) {
+    out.repeat(' ', 2)
         .ch(left)
         .repeat(cp866::double_horizontal, 10)
         .ch(first_joint)
@@ -156,75 +213,71 @@ void write_rule(std::FILE* stream, char left, char first_joint, char second_join
         .ch(second_joint)
         .repeat(cp866::double_horizontal, 156)
         .ch(right)
-        .end();
+        .end_line();
 }
 
-void write_dashes(std::FILE* stream) { Line(stream).repeat('-', 179).end(); }
+void write_dashes(Writer& out) { out.repeat('-', 179).end_line(); }
 
-void write_header_row(std::FILE* stream) {
-    Line line(stream);
-    line.text("  ").ch(cp866::double_vertical).text("   Month  ").ch(cp866::single_vertical);
-    line.text("  Day  ").ch(cp866::single_vertical);
-    for (int k = 1; k <= cells_per_row; ++k) line.format(" %3d ", k);
-    line.text(" ").ch(cp866::double_vertical).end();
+void write_header_row(Writer& out) {
+    out.text("  ").ch(cp866::double_vertical).text("   Month  ").ch(cp866::single_vertical);
+    out.text("  Day  ").ch(cp866::single_vertical);
+    for (int k = 1; k <= cells_per_row; ++k) out.ch(' ').number(k, 3).ch(' ');
+    out.text(" ").ch(cp866::double_vertical).end_line();
 }
 
 // One row of a month block: the head, blank cells for the days before the period, the values
 // of days first..last, blank cells up to column 31.
-void write_block_row(std::FILE* stream, std::string_view label, const char* month_name,
+void write_block_row(Writer& out, std::string_view label, const char* month_name,
                      const std::array<int16_t, max_days>& values, const BioSeries& series,
                      int first, int last) {
-    Line line(stream);
-    line.text("  ").ch(cp866::double_vertical).text(" ");
+    out.text("  ").ch(cp866::double_vertical).text(" ");
     if (month_name != nullptr) {
-        line.text(month_name);
+        out.text(month_name);
     } else {
-        line.repeat(' ', 9);
+        out.repeat(' ', 9);
     }
-    line.ch(cp866::single_vertical).text(label).ch(cp866::single_vertical);
+    out.ch(cp866::single_vertical).text(label).ch(cp866::single_vertical);
 
     const auto day = [&](int i) { return series.day_of_month[static_cast<size_t>(i)]; };
     int cells = 0;
     if (first == 0) {
         const int before = std::clamp(day(0) - 1, 0, cells_per_row);
-        line.repeat(' ', static_cast<size_t>(before * cell_width));
+        out.repeat(' ', static_cast<size_t>(before * cell_width));
         cells += before;
     }
-    for (int i = first; i <= last && cells < cells_per_row; ++i, ++cells) {
-        line.cell(values[static_cast<size_t>(i)]);
-    }
+    const int shown = std::clamp(last - first + 1, 0, cells_per_row - cells);
+    out.cells(std::span(values).subspan(static_cast<size_t>(first), static_cast<size_t>(shown)));
+    cells += shown;
     const int after = std::clamp(cells_per_row - day(last), 0, cells_per_row - cells);
-    line.repeat(' ', static_cast<size_t>(after * cell_width));
-    line.text(" ").ch(cp866::double_vertical).text(" ").end();
+    out.repeat(' ', static_cast<size_t>(after * cell_width));
+    out.text(" ").ch(cp866::double_vertical).text(" ").end_line();
 }
 
-void write_block(std::FILE* stream, const char* month_name, const BioSeries& series, int first,
+void write_block(Writer& out, const char* month_name, const BioSeries& series, int first,
                  int last) {
-    write_rule(stream, cp866::left_tee, cp866::cross, cp866::cross, cp866::right_tee);
-    write_block_row(stream, "Intel.%", nullptr, series.intellectual, series, first, last);
-    write_block_row(stream, "Emot. %", month_name, series.emotional, series, first, last);
-    write_block_row(stream, "Phys. %", nullptr, series.physical, series, first, last);
-    write_block_row(stream, "Tonus,%", nullptr, series.tonus, series, first, last);
+    write_rule(out, cp866::left_tee, cp866::cross, cp866::cross, cp866::right_tee);
+    write_block_row(out, "Intel.%", nullptr, series.intellectual, series, first, last);
+    write_block_row(out, "Emot. %", month_name, series.emotional, series, first, last);
+    write_block_row(out, "Phys. %", nullptr, series.physical, series, first, last);
+    write_block_row(out, "Tonus,%", nullptr, series.tonus, series, first, last);
 }
 
 }  // namespace
 
 std::string format_cell(int16_t value) {
-    std::string cell(cell_width, ' ');
-    Line::format_cell_into(value, cell.data());
-    return cell;
+    const std::array<char, cell_width>& cell = cell_text(value);
+    return {cell.begin(), cell.end()};
 }
 
 void write_report(std::FILE* stream, const char* name, const calendar::Date& birth,
                   const calendar::Date& start, const BioSeries& series) {
-    write_dashes(stream);
-    Line(stream)
-        .repeat(' ', 47)
+    Writer out(stream);
+    write_dashes(out);
+    out.repeat(' ', 47)
         .text("biorhythm for Linux, a port of the DOS biorhythm calculator")
-        .end();
-    Line(stream).repeat(' ', 22).repeat('*', 130).end();
-    Line(stream)
-        .repeat(' ', 22)
+        .end_line();
+    out.repeat(' ', 22).repeat('*', 130).end_line();
+    out.repeat(' ', 22)
         .text("***")
         .repeat(' ', 4)
         .text("     B I O R I T H M S")
@@ -234,45 +287,55 @@ void write_report(std::FILE* stream, const char* name, const calendar::Date& bir
         .text(" S t a t e   o f   m e n")
         .repeat(' ', 4)
         .text("***")
-        .end();
-    Line(stream).repeat(' ', 22).repeat('*', 130).end();
-    Line(stream)
-        .repeat(' ', 38)
+        .end_line();
+    out.repeat(' ', 22).repeat('*', 130).end_line();
+    out.repeat(' ', 38)
         .text(" IF YOU WANT THAT YOUR LIFE GIVE THE PLEASURE")
         .text(" AND FAILURE DOESN'T CATCH BY SURPRISE,")
-        .end();
-    Line(stream).repeat(' ', 48).text(" use power natural ally, your BIORITHMS.").end();
-    Line(stream)
-        .repeat(' ', 41)
+        .end_line();
+    out.repeat(' ', 48).text(" use power natural ally, your BIORITHMS.").end_line();
+    out.repeat(' ', 41)
         .text(" Correct your life with our recommendations")
         .text(" and your life will more successfully!")
-        .end();
-    Line(stream)
-        .repeat(' ', 31)
+        .end_line();
+    out.repeat(' ', 31)
         .text(" This program is based on serious scientific research")
         .text(" and doesn't be fantasy and mystic.")
-        .end();
-    Line(stream).repeat(' ', 48).text(" USING PROGRAM YOU FELL NATURE's PULSE !!!").end();
-    Line(stream).end();
-    Line(stream).end();
+        .end_line();
+    out.repeat(' ', 48).text(" USING PROGRAM YOU FELL NATURE's PULSE !!!").end_line();
+    out.end_line();
+    out.end_line();
 
     const int weekday = std::clamp<int>(series.birth_weekday, 0, 6);
-    Line(stream)
-        .repeat(' ', 21)
+    out.repeat(' ', 21)
         .text(name != nullptr ? name : "")
-        .format(" - You was born at %s %d.%d.%d or %" PRId32 " days later Christ",
-                calendar::weekday_names[weekday], birth.day, birth.month, birth.year,
-                series.birth_number)
-        .end();
-    Line(stream).end();
-    Line(stream)
-        .repeat(' ', 16)
-        .format("TO %d.%d.%d YOU LIVE %" PRId32 " DAYS;", start.day, start.month, start.year,
-                series.days_lived)
-        .end();
+        .text(" - You was born at ")
+        .text(calendar::weekday_names[weekday])
+        .ch(' ')
+        .number(birth.day)
+        .ch('.')
+        .number(birth.month)
+        .ch('.')
+        .number(birth.year)
+        .text(" or ")
+        .number(series.birth_number)
+        .text(" days later Christ")
+        .end_line();
+    out.end_line();
+    out.repeat(' ', 16)
+        .text("TO ")
+        .number(start.day)
+        .ch('.')
+        .number(start.month)
+        .ch('.')
+        .number(start.year)
+        .text(" YOU LIVE ")
+        .number(series.days_lived)
+        .text(" DAYS;")
+        .end_line();
 
-    write_rule(stream, cp866::top_left, cp866::top_tee, cp866::top_tee, cp866::top_right);
-    write_header_row(stream);
+    write_rule(out, cp866::top_left, cp866::top_tee, cp866::top_tee, cp866::top_right);
+    write_header_row(out);
 
     // A block runs from day 0 or a 1st of the month up to the day before the next 1st.
     const int last = std::min<int>(series.last_index, max_days - 1);
@@ -280,16 +343,15 @@ void write_report(std::FILE* stream, const char* name, const calendar::Date& bir
     int first = 0;
     for (int i = 0; i <= last; ++i) {
         if (i == last || series.day_of_month[static_cast<size_t>(i + 1)] == 1) {
-            write_block(stream, calendar::month_names[month], series, first, i);
+            write_block(out, calendar::month_names[month], series, first, i);
             month = (month + 1) % 12;
             first = i + 1;
         }
     }
 
-    write_rule(stream, cp866::bottom_left, cp866::bottom_tee, cp866::bottom_tee,
-               cp866::bottom_right);
-    for (std::string_view line : commentary) Line(stream).text(line).end();
-    write_dashes(stream);
+    write_rule(out, cp866::bottom_left, cp866::bottom_tee, cp866::bottom_tee, cp866::bottom_right);
+    for (std::string_view line : commentary) out.text(line).end_line();
+    write_dashes(out);
 }
 
 }  // namespace report

@@ -2,6 +2,7 @@
 #include "report/series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace report {
@@ -25,13 +26,30 @@ calendar::Date apply_end_year_rule(const calendar::Date& start, calendar::Date e
     return end;
 }
 
-// One cycle's value for today, then the step to tomorrow's phase. After the first day the
-// phase never returns to 0: P stands in its place, and both give 0.
-int16_t next_value(int16_t& phase, int16_t period) {
-    const int16_t value = cycle_value(phase, period);
-    if (phase >= period) phase = 0;
-    return value;
-}
+constexpr int16_t longest_period = intellectual_period;
+
+// A cycle's value depends on its phase alone, and the walk only meets phases 0..P: one sine per
+// phase instead of one per day. The sine is what a request costs, so this is what makes it cheap.
+class Cycle {
+  public:
+    explicit Cycle(int16_t period) : period_(period) {
+        for (int16_t p = 0; p <= period_; ++p)
+            values_[static_cast<size_t>(p)] = cycle_value(p, period_);
+    }
+    // Today's value, then the step to tomorrow's phase. After the first day the phase never
+    // returns to 0: P stands in its place, and both give 0.
+    int16_t next_value(int16_t& phase) const {
+        // A start before the birth (never accepted) begins below 0: computed, not looked up.
+        const int16_t value = phase >= 0 && phase <= period_ ? values_[static_cast<size_t>(phase)]
+                                                             : cycle_value(phase, period_);
+        if (phase >= period_) phase = 0;
+        return value;
+    }
+
+  private:
+    int16_t period_;
+    std::array<int16_t, longest_period + 1> values_{};
+};
 
 }  // namespace
 
@@ -71,11 +89,14 @@ BioSeries compute_series(const calendar::Date& birth, const calendar::Date& star
 
     // The arrays hold every day of the longest accepted period; nothing is stored beyond them.
     const int last = std::min<int>(s.last_index, max_days - 1);
+    const Cycle intellectual(intellectual_period);
+    const Cycle emotional(emotional_period);
+    const Cycle physical(physical_period);
     for (int i = 0; i <= last; ++i) {
         const auto k = static_cast<size_t>(i);
-        s.intellectual[k] = next_value(p33, intellectual_period);
-        s.emotional[k] = next_value(p28, emotional_period);
-        s.physical[k] = next_value(p23, physical_period);
+        s.intellectual[k] = intellectual.next_value(p33);
+        s.emotional[k] = emotional.next_value(p28);
+        s.physical[k] = physical.next_value(p23);
         s.tonus[k] = static_cast<int16_t>(
             static_cast<int16_t>(s.intellectual[k] + s.emotional[k] + s.physical[k]) / 3);
         ++p33;

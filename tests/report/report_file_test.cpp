@@ -39,6 +39,23 @@ TEST(FormatCell, SignsAndWidths) {
     for (const auto& c : cases) EXPECT_EQ(format_cell(c.value), c.text) << c.value;
 }
 
+// Every value a cell can hold, against the printf template of its range.
+TEST(FormatCell, EveryValueAsItsTemplateWritesIt) {
+    for (int v = -999; v <= 999; ++v) {
+        char expected[16];
+        if (v >= 1 && v <= 9) {
+            std::snprintf(expected, sizeof expected, "   +%1d", v);
+        } else if (v >= 10 && v <= 99) {
+            std::snprintf(expected, sizeof expected, "  +%2d", v);
+        } else if (v >= 100) {
+            std::snprintf(expected, sizeof expected, " +%3d", v);
+        } else {
+            std::snprintf(expected, sizeof expected, " %4d", v);
+        }
+        ASSERT_EQ(format_cell(static_cast<int16_t>(v)), expected) << v;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing requests to a real file
 
@@ -393,6 +410,24 @@ TEST(Report, TwoRequestsCarryTheFebruaryEntry) {
     // The second walk starts on 29 February and passes no 28th: the entry stays.
     EXPECT_EQ(w.february_after[1], 29);
     EXPECT_EQ(w.series[1].day_of_month[1], 1);
+}
+
+TEST(Report, NameLongerThanTheWritersBufferIsWrittenWhole) {
+    // The report is built in a buffer of some kilobytes; a name far longer goes out in pieces.
+    std::string name;
+    for (int i = 0; name.size() < 20000; ++i) name += "name" + std::to_string(i) + " ";
+    const Written w = write_run({{name, {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991}}});
+    const Written short_name = write_run({{field("x"), {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991}}});
+    const std::vector<std::string> lines = split_lines(w.bytes);
+    const std::vector<std::string> expected = split_lines(short_name.bytes);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines[12],
+              blanks(21) + name + " - You was born at friday 1.1.1960 or 715877 days later Christ");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != 12) {
+            EXPECT_EQ(lines[i], expected[i]) << i;
+        }
+    }
 }
 
 TEST(Report, The367thDayIsWritten) {

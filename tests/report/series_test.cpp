@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -88,6 +89,34 @@ TEST(Series, ValuesRepeatWithTheirPeriodAndTonusIsTheTruncatedMean) {
         EXPECT_EQ(s.tonus[k], sum / 3) << i;
         EXPECT_EQ(s.intellectual[k],
                   cycle_value(static_cast<int16_t>((s.days_lived + i) % 33), 33));
+    }
+}
+
+// Each cycle's phase walks s, s + 1, ..., P, 1, 2, ...; every day's value is cycle_value of that
+// phase, also when the start lies before the birth (never accepted) and the phases begin below 0.
+TEST(Series, EveryDayIsTheCycleValueOfItsPhase) {
+    const struct {
+        Date birth, start, end;
+    } cases[] = {
+        {{1, 1, 1960}, {15, 3, 1991}, {15, 3, 1992}},
+        {{29, 1, 1991}, {29, 1, 1991}, {30, 1, 1992}},
+        {{12, 7, 1999}, {1, 1, 1991}, {31, 3, 1991}},  // start 8 years before the birth
+        {{2, 1, 1991}, {1, 1, 1991}, {5, 2, 1991}},    // a day before
+    };
+    for (const auto& c : cases) {
+        const BioSeries s = series_of(c.birth, c.start, c.end);
+        const int16_t periods[3] = {33, 28, 23};
+        const std::array<int16_t, report::max_days>* values[3] = {&s.intellectual, &s.emotional,
+                                                                  &s.physical};
+        for (int k = 0; k < 3; ++k) {
+            auto phase = static_cast<int16_t>(s.days_lived % periods[k]);
+            for (int i = 0; i <= s.last_index; ++i) {
+                ASSERT_EQ((*values[k])[static_cast<size_t>(i)], cycle_value(phase, periods[k]))
+                    << "day " << i << " of cycle " << periods[k] << ", lived " << s.days_lived;
+                if (phase >= periods[k]) phase = 0;
+                ++phase;
+            }
+        }
     }
 }
 
