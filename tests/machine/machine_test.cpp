@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/scripted/scripted_host.h"
 
 namespace {
@@ -72,6 +74,37 @@ TEST(Video, PlaneBytesSetOnlyTheirPlanesAndStayOnTheSurface) {
     s.write_plane_byte(15, 0, 350, 0xFF);  // past the bottom
     s.write_plane_byte(15, -1, 0, 0xFF);
     for (uint8_t p : s.pixels()) ASSERT_LE(p, 5);
+}
+
+TEST(Video, PixelRunsAreCutAtTheEdgesAndKeepFourPlanes) {
+    const struct {
+        int64_t x;
+        int y;
+        int length;
+        int first_shown;  // screen x of the first pixel that lands, or -1 for none
+        int shown;
+    } cases[] = {
+        {0, 0, 640, 0, 640},      {5, 3, 13, 5, 13},  {-3, 0, 20, 0, 17},
+        {630, 349, 25, 630, 10},  {640, 0, 8, -1, 0}, {-20, 0, 20, -1, 0},
+        {0, 350, 8, -1, 0},       {0, -1, 8, -1, 0},  {-1000000, 7, 700, -1, 0},
+        {-1000, 1, 2000, 0, 640},
+    };
+    for (const auto& c : cases) {
+        pc::EgaSurface s;
+        std::vector<uint8_t> colours;
+        // Values above 15 keep only their four plane bits.
+        for (int i = 0; i < c.length; ++i)
+            colours.push_back(static_cast<uint8_t>(0x30 + i % 15 + 1));
+        s.write_pixels(c.x, c.y, colours);
+        for (int y = 0; y < pc::ega::height; ++y)
+            for (int x = 0; x < pc::ega::width; ++x) {
+                const bool shown = y == c.y && c.first_shown >= 0 && x >= c.first_shown &&
+                                   x < c.first_shown + c.shown;
+                const int expected = shown ? static_cast<int>(x - c.x) % 15 + 1 : 0;
+                ASSERT_EQ(s.pixel(x, y), expected)
+                    << x << "," << y << " for a run at " << c.x << "," << c.y;
+            }
+    }
 }
 
 TEST(Ports, AttributeControllerFlipFlopAndDisplayEnable) {

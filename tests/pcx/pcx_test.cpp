@@ -377,6 +377,62 @@ TEST(Decoding, ImageOnlyTouchesItsOwnPixels) {
         }
 }
 
+// Standard run-length code of decoded bytes: runs of up to 63 as a count and the byte, other
+// bytes as themselves when they cannot be taken for a count.
+std::vector<uint8_t> run_length_coded(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> coded;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t run = 1;
+        while (i + run < bytes.size() && bytes[i + run] == bytes[i] && run < 63) ++run;
+        if (run > 1 || bytes[i] >= 0xC0) coded.push_back(static_cast<uint8_t>(0xC0 | run));
+        coded.push_back(bytes[i]);
+        i += run;
+    }
+    return coded;
+}
+
+TEST(Decoding, PlacedAnywhereShowsItsOwnPixelsCutAtTheEdges) {
+    // 203 wide (padding bits in every line), lines one byte longer than needed, 3 planes; the
+    // data mixes runs with single bytes, some of them 0xC0 or more.
+    const int width = 203, height = 77, planes = 3, bytes_per_line = (width + 7) / 8 + 1;
+    std::vector<uint8_t> decoded;
+    uint32_t seed = 12345;
+    for (int i = 0; i < height * planes * bytes_per_line; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        decoded.push_back(i / 29 % 3 == 0 ? 0xF0 : static_cast<uint8_t>(seed >> 24));
+    }
+    const std::vector<uint8_t> file =
+        handmade(planes, width - 1, height - 1, bytes_per_line, run_length_coded(decoded));
+    // The colour of image pixel (column, row), read bit by bit from the plane lines.
+    const auto colour = [&](int column, int row) {
+        int c = 0;
+        for (int plane = 0; plane < planes; ++plane) {
+            const uint8_t byte =
+                decoded[static_cast<size_t>((row * planes + plane) * bytes_per_line + column / 8)];
+            c |= ((byte >> (7 - column % 8)) & 1) << plane;
+        }
+        return c;
+    };
+    const struct {
+        int x, y;
+    } places[] = {{0, 0},    {3, 1},     {8, 0},     {-5, -2},  {-13, 0},  {-200, 10},
+                  {-203, 0}, {630, 340}, {639, 349}, {640, 0},  {0, 350},  {437, 273},
+                  {7, -76},  {-1, -77},  {100, 349}, {-8, 300}, {1000, 0}, {0, -1000}};
+    const pc::EgaSurface before = patterned_surface();
+    for (const auto& place : places) {
+        pc::EgaSurface s = before;
+        ASSERT_EQ(pcx::draw_image(file, s, place.x, place.y), pcx::results::ok);
+        for (int y = 0; y < 350; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int column = x - place.x, row = y - place.y;
+                const bool inside = column >= 0 && column < width && row >= 0 && row < height;
+                ASSERT_EQ(s.pixel(x, y), inside ? colour(column, row) : before.pixel(x, y))
+                    << "pixel " << x << "," << y << " with the image at " << place.x << ","
+                    << place.y;
+            }
+    }
+}
+
 TEST(Decoding, BrokenOrUnsupportedHeadersDrawNothing) {
     struct Case {
         const char* what;

@@ -1,7 +1,9 @@
 // The emulated PC's hardware and BIOS behaviour.
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -43,6 +45,25 @@ void EgaSurface::write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bit
             p = static_cast<uint8_t>(set ? (p | (1 << plane)) : (p & ~(1 << plane)));
         }
     }
+}
+
+void EgaSurface::write_pixels(int64_t x, int y, std::span<const uint8_t> colours) {
+    if (y < 0 || y >= ega::height) return;
+    const int64_t first = std::max<int64_t>(0, -x);
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(colours.size()), ega::width - x);
+    if (first >= end) return;
+    ++version_;
+    uint8_t* line = &pixels_[static_cast<size_t>(y * ega::width)];
+    // Eight pixels a step, each byte cut to the four planes; then the rest one by one.
+    constexpr uint64_t planes_of_eight = 0x0F0F0F0F0F0F0F0F;
+    int64_t i = first;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, &colours[static_cast<size_t>(i)], sizeof eight);
+        eight &= planes_of_eight;
+        std::memcpy(&line[x + i], &eight, sizeof eight);
+    }
+    for (; i < end; ++i) line[x + i] = colours[static_cast<size_t>(i)] & 0x0F;
 }
 
 void EgaSurface::clear(uint8_t colour) {

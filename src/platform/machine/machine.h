@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,9 @@ class EgaSurface {
     // Writes 8 pixels' worth of one bit plane (bit 7 is the leftmost pixel) at byte column
     // `byte_x` of line y, as the sequencer's map mask selects planes on the real adapter.
     void write_plane_byte(int plane_mask, int byte_x, int y, uint8_t bits);
+    // Stores colour indexes on line y from x rightwards, all planes of each pixel at once, as a
+    // picture is put on the screen; pixels beyond the surface's edges are dropped.
+    void write_pixels(int64_t x, int y, std::span<const uint8_t> colours);
     void clear(uint8_t colour = 0);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     // Counts the writes, so that a host can tell the surface may have changed.

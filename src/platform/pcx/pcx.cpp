@@ -3,20 +3,24 @@
 #include "platform/pcx/pcx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
-#include <optional>
-#include <vector>
+#include <cstring>
 
 namespace pcx {
 
 namespace {
 
+// What a source gives once its bytes are used up. A plain int rather than an optional keeps the
+// decoder's byte in a register: it is read once for every byte of the file.
+constexpr int end_of_data = -1;
+
 // Bytes of a file held in memory.
 class SpanSource {
   public:
     explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    std::optional<uint8_t> next() {
-        if (position_ >= bytes_.size()) return std::nullopt;
+    int next() {
+        if (position_ >= bytes_.size()) return end_of_data;
         return bytes_[position_++];
     }
 
@@ -29,11 +33,11 @@ class SpanSource {
 class FileSource {
   public:
     explicit FileSource(std::FILE* file) : file_(file) {}
-    std::optional<uint8_t> next() {
+    int next() {
         if (position_ == filled_) {
             filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
             position_ = 0;
-            if (filled_ == 0) return std::nullopt;
+            if (filled_ == 0) return end_of_data;
         }
         return buffer_[position_++];
     }
@@ -63,18 +67,33 @@ template <class Source>
 class RunLengthDecoder {
   public:
     explicit RunLengthDecoder(Source& source) : source_(source) {}
-    std::optional<uint8_t> next() {
-        while (remaining_ == 0) {
-            const std::optional<uint8_t> code = source_.next();
-            if (!code) return std::nullopt;
-            if (*code < 0xC0) return code;
-            const std::optional<uint8_t> value = source_.next();
-            if (!value) return std::nullopt;
-            value_ = *value;
-            remaining_ = *code - 0xC0;  // a count of 0 is skipped
+    // The next `count` decoded bytes into `out`, or skipped when `out` is null; false when
+    // the data ends first. A run is filled at once rather than byte by byte.
+    bool read(uint8_t* out, int64_t count) {
+        while (count > 0) {
+            if (remaining_ == 0) {
+                const int code = source_.next();
+                if (code == end_of_data) return false;
+                if (code < 0xC0) {
+                    if (out) *out++ = static_cast<uint8_t>(code);
+                    --count;
+                    continue;
+                }
+                const int value = source_.next();
+                if (value == end_of_data) return false;
+                value_ = static_cast<uint8_t>(value);
+                remaining_ = code - 0xC0;  // a count of 0 is skipped
+                continue;
+            }
+            const int64_t n = std::min<int64_t>(remaining_, count);
+            if (out) {
+                std::memset(out, value_, static_cast<size_t>(n));
+                out += n;
+            }
+            remaining_ -= static_cast<int>(n);
+            count -= n;
         }
-        --remaining_;
-        return value_;
+        return true;
     }
 
   private:
@@ -83,43 +102,37 @@ class RunLengthDecoder {
     int remaining_ = 0;
 };
 
-// Writes one decoded line of `planes` plane lines (each `kept` bytes) at screen line y, image
-// columns [first, end) landing at x + column. Bits outside the image keep the screen's own
-// value, and planes the image lacks are cleared, so it shows its own colours over anything.
-void write_line(pc::EgaSurface& surface, const std::vector<uint8_t>& line, int planes, int64_t kept,
-                int64_t x, int y, int64_t first, int64_t end) {
-    const int64_t first_byte = (x + first) / 8;
-    const int64_t last_byte = (x + end - 1) / 8;
-    const bool aligned = x % 8 == 0;
-    for (int plane = 0; plane < pc::ega::plane_count; ++plane) {
-        const uint8_t* plane_line =
-            plane < planes ? &line[static_cast<size_t>(plane * kept)] : nullptr;
-        for (int64_t byte_x = first_byte; byte_x <= last_byte; ++byte_x) {
-            const int64_t column0 = byte_x * 8 - x;
-            uint8_t bits = 0;
-            uint8_t mask = 0;  // the bits that belong to the image
-            if (aligned && column0 >= first && column0 + 8 <= end) {
-                mask = 0xFF;
-                bits = plane_line ? plane_line[column0 / 8] : 0;
-            } else {
-                for (int bit = 0; bit < 8; ++bit) {
-                    const int64_t column = column0 + bit;
-                    if (column < first || column >= end) continue;
-                    mask = static_cast<uint8_t>(mask | 0x80 >> bit);
-                    if (plane_line && (plane_line[column / 8] >> (7 - column % 8)) & 1) {
-                        bits = static_cast<uint8_t>(bits | 0x80 >> bit);
-                    }
-                }
-            }
-            for (int bit = 0; bit < 8 && mask != 0xFF; ++bit) {
-                if (mask & 0x80 >> bit) continue;
-                const int screen_x = static_cast<int>(byte_x * 8 + bit);
-                if ((surface.pixel(screen_x, y) >> plane) & 1) {
-                    bits = static_cast<uint8_t>(bits | 0x80 >> bit);
-                }
-            }
-            surface.write_plane_byte(1 << plane, static_cast<int>(byte_x), y, bits);
+// A plane byte spread over the 8 pixels it covers: byte k of the word in memory (the k-th
+// pixel from the left) is bit 7 - k of the plane byte. Four of these, each shifted by its
+// plane number and or-ed together, are 8 finished pixels, where setting the bits one pixel
+// and one plane at a time cost 32 steps.
+constexpr auto plane_spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if (!((bits >> (7 - pixel)) & 1)) continue;
+            const unsigned byte = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+            table[bits] |= uint64_t{1} << (8 * byte);
         }
+    }
+    return table;
+}();
+
+// The on-screen part of a plane line is at most a screen line plus the byte that a start
+// between two bytes adds.
+constexpr int64_t max_kept_bytes = pc::ega::bytes_per_plane_line + 1;
+using PlaneLines = std::array<std::array<uint8_t, max_kept_bytes>, pc::ega::plane_count>;
+using LineColours = std::array<uint8_t, max_kept_bytes * 8>;
+
+// The colour indexes of the kept bytes of one line. The lines of planes the image lacks are
+// never filled and stay 0, so it shows its own colours over anything; all four are or-ed in,
+// which saves a loop over the plane count.
+void colours_of(const PlaneLines& lines, int64_t kept, LineColours& colours) {
+    for (int64_t i = 0; i < kept; ++i) {
+        const auto at = static_cast<size_t>(i);
+        const uint64_t eight = plane_spread[lines[0][at]] | plane_spread[lines[1][at]] << 1 |
+                               plane_spread[lines[2][at]] << 2 | plane_spread[lines[3][at]] << 3;
+        std::memcpy(&colours[at * 8], &eight, sizeof eight);
     }
 }
 
@@ -128,9 +141,9 @@ int draw_from(Source& source, pc::EgaSurface& surface, int x_at, int y_at) {
     std::array<uint8_t, header::size> head{};
     size_t got = 0;
     while (got < head.size()) {
-        const std::optional<uint8_t> b = source.next();
-        if (!b) break;
-        head[got++] = *b;
+        const int b = source.next();
+        if (b == end_of_data) break;
+        head[got++] = static_cast<uint8_t>(b);
     }
     if (got == 0) return results::read_error;
     if (head[0] != header::manufacturer) return results::not_pcx;
@@ -148,27 +161,36 @@ int draw_from(Source& source, pc::EgaSurface& surface, int x_at, int y_at) {
         return results::unsupported_image;
     }
 
-    // Only the columns that land on the screen are kept; the rest of each line is skipped.
+    // Image columns [first, end) land on the screen, at x + column. Only the bytes of each
+    // plane line that hold them are kept; the rest of the line is decoded and skipped.
     const int64_t x = x_at;
     const int64_t y = y_at;
     const int64_t first = std::max<int64_t>(0, -x);
     const int64_t end = std::min<int64_t>(width, pc::ega::width - x);
-    const int64_t kept = end > first ? (end + 7) / 8 : 0;
-    std::vector<uint8_t> line(static_cast<size_t>(planes * kept));
+    const bool visible = end > first;
+    const int64_t first_byte = visible ? first / 8 : 0;
+    const int64_t kept = visible ? (end + 7) / 8 - first_byte : 0;
+    const int64_t skipped_after = bytes_per_line - first_byte - kept;
+    PlaneLines lines{};  // zero: see colours_of
+    LineColours colours{};
 
     RunLengthDecoder<Source> decoder(source);
     for (int64_t row = 0; row < height; ++row) {
         const int64_t screen_y = y + row;
         if (screen_y >= pc::ega::height) break;  // the rest is below the screen
         for (int plane = 0; plane < planes; ++plane) {
-            for (int64_t i = 0; i < bytes_per_line; ++i) {
-                const std::optional<uint8_t> b = decoder.next();
-                if (!b) return results::read_error;
-                if (i < kept) line[static_cast<size_t>(plane * kept + i)] = *b;
+            if (!decoder.read(nullptr, first_byte) ||
+                !decoder.read(lines[static_cast<size_t>(plane)].data(), kept) ||
+                !decoder.read(nullptr, skipped_after)) {
+                return results::read_error;
             }
         }
-        if (screen_y >= 0 && kept > 0) {
-            write_line(surface, line, planes, kept, x, static_cast<int>(screen_y), first, end);
+        if (screen_y >= 0 && visible) {
+            colours_of(lines, kept, colours);
+            surface.write_pixels(
+                x + first, static_cast<int>(screen_y),
+                std::span(colours).subspan(static_cast<size_t>(first - first_byte * 8),
+                                           static_cast<size_t>(end - first)));
         }
     }
     return results::ok;
