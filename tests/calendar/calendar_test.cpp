@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using calendar::day_number;
@@ -12,6 +14,12 @@ struct DayCase {
     int16_t day, month, year;
     int32_t expected;
 };
+
+// Shown as the date it is, so a case's name stays the same from one build to the next (printed
+// as raw bytes it would include the struct's padding).
+void PrintTo(const DayCase& c, std::ostream* os) {
+    *os << c.day << "." << c.month << "." << c.year;
+}
 
 class DayNumberWorked : public testing::TestWithParam<DayCase> {};
 
