@@ -170,6 +170,11 @@ struct FocusParam {
     bool mouse;
 };
 
+void PrintTo(const FocusParam& p, std::ostream* os) {
+    *os << "from " << p.c.before.row << "." << p.c.before.part << " arrow " << name_of(p.c.arrow)
+        << (p.mouse ? " by mouse" : " by key");
+}
+
 std::string focus_param_name(const ::testing::TestParamInfo<FocusParam>& info) {
     const FocusCase& c = info.param.c;
     return "From" + std::to_string(c.before.row) + "_" + std::to_string(c.before.part) +

@@ -236,6 +236,10 @@ struct PeerCase {
     int planes;
 };
 
+void PrintTo(const PeerCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " with " << c.planes << " planes";
+}
+
 class AgainstNetpbm : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(AgainstNetpbm, ShownPixelsEqualWhatPcxtoppmDecodes) {

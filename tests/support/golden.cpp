@@ -16,6 +16,13 @@ bool accepting() {
     return accept && std::string_view(accept) == "1";
 }
 
+// A new golden may start a new area's folder.
+bool write_golden(const std::filesystem::path& golden, const std::vector<uint8_t>& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(golden.parent_path(), ignored);
+    return write_file(golden.string(), bytes);
+}
+
 std::filesystem::path with_suffix(const std::filesystem::path& golden, const std::string& suffix) {
     std::filesystem::path p = golden;
     p.replace_filename(golden.stem().string() + suffix);
@@ -63,8 +70,7 @@ std::string compare_with_golden(const std::filesystem::path& golden, const std::
     if (whose == Golden::ours && accepting()) {
         std::error_code ignored;
         std::filesystem::remove(actual_path, ignored);
-        return write_file(golden.string(), bytes_of(actual)) ? ""
-                                                             : "cannot write " + golden.string();
+        return write_golden(golden, bytes_of(actual)) ? "" : "cannot write " + golden.string();
     }
     const auto bytes = read_file(golden.string());
     const std::string expected = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
@@ -84,8 +90,7 @@ std::string compare_with_golden(const std::filesystem::path& golden, const std::
 std::string compare_with_golden(const std::filesystem::path& golden, const RgbImage& actual,
                                 Golden whose) {
     if (whose == Golden::ours && accepting()) {
-        return write_file(golden.string(), encode_png(actual)) ? ""
-                                                               : "cannot write " + golden.string();
+        return write_golden(golden, encode_png(actual)) ? "" : "cannot write " + golden.string();
     }
     const auto bytes = read_file(golden.string());
     const auto expected = bytes ? decode_png(*bytes) : std::nullopt;
