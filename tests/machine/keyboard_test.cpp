@@ -115,6 +115,13 @@ TEST(KeyTable, PhysicalKeysWithTheTypedCharacter) {
         {scan::left, ctrl, std::nullopt, "7300c"},
         {scan::del, none, std::nullopt, "5300"},
         {0x1E, none, std::nullopt, "-"},
+        // The keypad with Num Lock on types digits; off, or with Ctrl, it is the editing keys.
+        {scan::home, none, '7', "4737"},
+        {scan::del, none, '.', "532e"},
+        {scan::insert, shift, '0', "5230"},
+        {scan::home, none, std::nullopt, "4700"},
+        {scan::home, ctrl, '7', "7700c"},
+        {scan::keypad_minus, none, '-', "4a2d"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(pc::keyboard::physical_key_entry(c.make_code, c.modifiers, c.typed)),

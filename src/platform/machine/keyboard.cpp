@@ -244,6 +244,13 @@ std::optional<Key> named_key_of_make_code(uint8_t make_code) {
 
 std::optional<KeyEntry> physical_key_entry(uint8_t make_code, Modifiers m,
                                            std::optional<uint8_t> typed_character) {
+    // With Num Lock on, a digit key of the keypad types its digit (or point) under the keypad's
+    // own scan code; without it, the same key is the editing key of its position.
+    if (make_code >= scan::home && make_code <= scan::del && make_code != scan::keypad_minus &&
+        make_code != scan::keypad_plus && !m.alt && !m.ctrl && typed_character &&
+        ((*typed_character >= '0' && *typed_character <= '9') || *typed_character == '.')) {
+        return word(make_code, *typed_character);
+    }
     if (const auto named = named_key_of_make_code(make_code)) return key_entry(*named, m);
     const uint8_t us = us_character_of_make_code(make_code);
     if (m.alt) return alt_entry(make_code, us);

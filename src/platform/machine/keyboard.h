@@ -165,7 +165,9 @@ uint8_t scan_code_of(uint8_t character);
 // The key word of a key at a position of the PC keyboard (its set 1 make code), with the
 // modifiers held and the character the host's layout typed for it (code page 866), if any.
 // This is how a host with physical key events (a window, a browser) builds key words: named
-// keys through key_entry, the others from their character.
+// keys through key_entry, the others from their character. A keypad digit key (make codes
+// 71..83) that typed a digit or point, as it does with Num Lock on, gives that character with
+// the keypad's scan code.
 std::optional<KeyEntry> physical_key_entry(uint8_t make_code, Modifiers modifiers,
                                            std::optional<uint8_t> typed_character);
 

@@ -1,0 +1,170 @@
+// The web page host: canvas, key and pointer events, asynchronous waits (emscripten only).
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "host/web/web_keys.h"
+#include "platform/machine/rasterizer.h"
+
+namespace host {
+
+namespace {
+
+// One input event as the page hands it over; page.js writes this layout.
+struct PageEvent {
+    int32_t kind;
+    uint32_t modifiers;  // page_modifiers bits
+    double x;            // pointer position in picture pixels
+    double y;
+    char code[32];  // KeyboardEvent.code and .key, UTF-8
+    char key[32];
+};
+static_assert(offsetof(PageEvent, x) == 8 && offsetof(PageEvent, y) == 16 &&
+              offsetof(PageEvent, code) == 24 && offsetof(PageEvent, key) == 56);
+
+namespace page_events {
+constexpr int32_t none = 0;
+constexpr int32_t key = 1;
+constexpr int32_t modifiers = 2;
+constexpr int32_t pointer_move = 3;
+constexpr int32_t pointer_leave = 4;
+constexpr int32_t left_press = 5;
+}  // namespace page_events
+
+namespace output_streams {
+constexpr int standard_output = 1;
+constexpr int standard_error = 2;
+}  // namespace output_streams
+
+// The page's side of the seam is Module.page in page.js.
+
+EM_JS(int, page_next_event, (PageEvent * out), {
+    const e = Module.page.nextEvent();
+    if (!e) return 0;
+    HEAP32[out >> 2] = e.kind;
+    HEAPU32[(out + 4) >> 2] = e.modifiers || 0;
+    HEAPF64[(out + 8) >> 3] = e.x || 0;
+    HEAPF64[(out + 16) >> 3] = e.y || 0;
+    stringToUTF8(e.code || "", out + 24, 32);
+    stringToUTF8(e.key || "", out + 56, 32);
+    return e.kind;
+});
+
+// Resolves at the page's next input event or after timeout_ms (never, when negative).
+EM_ASYNC_JS(void, page_sleep, (double timeout_ms), { await Module.page.sleep(timeout_ms); });
+
+EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
+      { Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+
+EM_JS(void, page_output, (int stream, const char* text, int length),
+      { Module.page.output(stream, HEAPU8.slice(text, text + length)); });
+
+EM_JS(void, page_files_may_have_changed, (), { Module.page.filesMayHaveChanged(); });
+EM_JS(void, page_run_started, (), { Module.page.runStarted(); });
+EM_JS(void, page_run_ended, (int status), { Module.page.runEnded(status); });
+EM_ASYNC_JS(void, page_wait_for_new_run, (), { await Module.page.newRunRequested(); });
+
+}  // namespace
+
+int64_t WebHost::now_ms() { return static_cast<int64_t>(emscripten_get_now()); }
+
+void WebHost::present(const pc::DisplaySource& source, int64_t now) {
+    const uint64_t generation = source.display_generation();
+    const bool visible = pc::blink_phase_visible(now);
+    if (shown_generation_ == generation && (!blinking_ || visible == shown_blink_visible_)) return;
+    const pc::Display display = source.display();
+    blinking_ = display.has_blinking_cells();
+    pc::rasterize(display, visible, pixels_);
+    rgba_.resize(pixels_.size() * 4);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+        const uint32_t p = pixels_[i];
+        rgba_[4 * i] = static_cast<uint8_t>(p >> 16);
+        rgba_[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+        rgba_[4 * i + 2] = static_cast<uint8_t>(p);
+        rgba_[4 * i + 3] = 0xFF;
+    }
+    page_draw(rgba_.data(), pc::screen_width, pc::screen_height);
+    shown_generation_ = generation;
+    shown_blink_visible_ = visible;
+}
+
+void WebHost::take_page_events(pc::InputSide& input) {
+    PageEvent e{};
+    while (page_next_event(&e) != page_events::none) {
+        const bool ctrl = (e.modifiers & page_modifiers::ctrl) != 0;
+        switch (e.kind) {
+            case page_events::key:
+                input.set_shift_flags(shift_flags_of_modifiers(e.modifiers), page_shift_flags_mask);
+                if (const auto entry = key_entry_of_dom_event(e.code, e.key, e.modifiers)) {
+                    feed_.add_key(*entry);
+                }
+                break;
+            case page_events::modifiers:
+                input.set_shift_flags(shift_flags_of_modifiers(e.modifiers), page_shift_flags_mask);
+                break;
+            case page_events::pointer_move: {
+                const PointerMeter::Motion motion = pointer_.move_to(e.x, e.y);
+                if (motion.dx != 0 || motion.dy != 0) feed_.add_motion(motion.dx, motion.dy, ctrl);
+                break;
+            }
+            case page_events::pointer_leave:
+                pointer_.leave();
+                break;
+            case page_events::left_press:
+                feed_.add_left_press(ctrl);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void WebHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
+                   std::optional<int64_t> deadline_ms) {
+    for (;;) {
+        const int64_t now = now_ms();
+        present(display, now);
+        // The program writes its reports through a buffered stream and closes it only when it
+        // ends; flushed here, each report reaches the page (and its saved copy) once made.
+        std::fflush(nullptr);
+        page_files_may_have_changed();
+        take_page_events(input);
+        if (feed_.deliver(input)) return;
+        if (deadline_ms && now >= *deadline_ms) return;
+        std::optional<int64_t> wake = deadline_ms;
+        if (blinking_) {
+            const int64_t blink = pc::next_blink_change_ms(now);
+            wake = wake ? std::min(*wake, blink) : blink;
+        }
+        page_sleep(wake ? static_cast<double>(std::max<int64_t>(*wake - now, 0)) : -1.0);
+    }
+}
+
+void WebHost::write_stdout(std::string_view text) {
+    page_output(output_streams::standard_output, text.data(), static_cast<int>(text.size()));
+}
+
+void WebHost::write_stderr(std::string_view text) {
+    page_output(output_streams::standard_error, text.data(), static_cast<int>(text.size()));
+}
+
+void WebHost::run_started() {
+    feed_.clear();
+    pointer_.leave();
+    shown_generation_.reset();
+    page_run_started();
+}
+
+void WebHost::run_ended(int status) {
+    std::fflush(nullptr);
+    page_files_may_have_changed();
+    page_run_ended(status);
+}
+
+void WebHost::wait_for_new_run() { page_wait_for_new_run(); }
+
+}  // namespace host

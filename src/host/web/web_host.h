@@ -1,0 +1,52 @@
+// The host that shows the Machine on a web page (emscripten): the picture on the page's canvas
+// through the shared rasterizer, the page's key and pointer events as the PC's input, and the
+// program's waits as asynchronous waits of the page, woken by input or the deadline.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/input/input_feed.h"
+#include "host/web/pointer_meter.h"
+#include "platform/machine/host.h"
+
+namespace host {
+
+class WebHost : public pc::Host {
+  public:
+    WebHost() = default;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // The page's clock (performance.now), monotonic.
+    int64_t now_ms() override;
+    // Draws what changed, hands over the page's input, and otherwise yields to the browser
+    // until the next input event, the deadline or the next blink change, whichever comes first.
+    void wait(const pc::DisplaySource& display, pc::InputSide& input,
+              std::optional<int64_t> deadline_ms) override;
+    // The program's standard output and error appear on the page (and its console).
+    void write_stdout(std::string_view text) override;
+    void write_stderr(std::string_view text) override;
+
+    // The page learns that a run begins, and that it ended with a status (its result file is
+    // closed by then); then the host waits until the person asks for a new run.
+    void run_started();
+    void run_ended(int status);
+    void wait_for_new_run();
+
+  private:
+    void present(const pc::DisplaySource& display, int64_t now);
+    void take_page_events(pc::InputSide& input);
+
+    InputFeed feed_;
+    PointerMeter pointer_;
+    std::optional<uint64_t> shown_generation_;
+    bool shown_blink_visible_ = true;
+    bool blinking_ = false;
+    std::vector<uint32_t> pixels_;
+    std::vector<uint8_t> rgba_;
+};
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// biorhythm in a web page: the emulated PC on the page's canvas, one run after another.
+#include <exception>
+#include <string>
+
+#include "app/program.h"
+#include "host/web/web_host.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+// One run of the program on a fresh PC; returns its exit status.
+int run_once(host::WebHost& host) {
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    machine.set_host(&host);
+    int status = 70;
+    try {
+        status = app::run_program(machine);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+    } catch (const std::exception& error) {
+        host.write_stderr(std::string("biorhythm: ") + error.what() + "\n");
+    } catch (...) {
+        host.write_stderr("biorhythm: internal error\n");
+    }
+    machine.set_host(nullptr);
+    return status;
+}
+
+}  // namespace
+
+// The page stays open after a run: Esc ends the program, and the page's button starts the next
+// run on a new PC, which empties bio.tab again as the program always does.
+int main() {
+    host::WebHost host;
+    for (;;) {
+        host.run_started();
+        host.run_ended(run_once(host));
+        host.wait_for_new_run();
+    }
+}

@@ -1,0 +1,142 @@
+// Debian's Chromium, headless with a fresh profile, driven over the DevTools protocol: what the
+// page's end-to-end test and its benchmark share.
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import CDP from 'chrome-remote-interface';
+
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Starts Chromium on about:blank and connects to its page. close() ends both and removes the
+// profile.
+export async function launchChromium({ width = 1280, height = 800 } = {}) {
+  const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--disable-extensions', '--mute-audio',
+    `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
+    'about:blank',
+  ];
+  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
+  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const endpoint = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`Chromium did not start:\n${log}`)), 30000);
+    child.stderr.on('data', (data) => {
+      log += data;
+      const found = /DevTools listening on (ws:\/\/\S+)/.exec(log);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found[1]);
+      }
+    });
+    child.once('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Chromium exited with ${code}:\n${log}`));
+    });
+  });
+  const port = Number(new URL(endpoint).port);
+  const client = await CDP({ port, target: (targets) => targets.find((t) => t.type === 'page') });
+  await Promise.all([client.Page.enable(), client.Runtime.enable()]);
+  return {
+    client,
+    pid: child.pid,
+    async close() {
+      await client.close().catch(() => {});
+      child.kill('SIGTERM');
+      await Promise.race([exited, sleep(5000)]);
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The value of an expression in the page (awaited when it is a promise).
+export async function evaluate(client, expression) {
+  const { result, exceptionDetails } = await client.Runtime.evaluate({
+    expression,
+    awaitPromise: true,
+    returnByValue: true,
+  });
+  if (exceptionDetails) {
+    throw new Error(`${expression}: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+  }
+  return result.value;
+}
+
+// Polls until `predicate(value of expression)` holds; the value it held.
+export async function waitFor(client, expression, predicate = Boolean, { timeout = 15000, what } = {}) {
+  const start = Date.now();
+  let value;
+  for (;;) {
+    value = await evaluate(client, expression);
+    if (predicate(value)) return value;
+    if (Date.now() - start > timeout) {
+      throw new Error(`timed out waiting for ${what || expression}; last value ${JSON.stringify(value)}`);
+    }
+    await sleep(20);
+  }
+}
+
+// DevTools' modifier bits.
+const cdpModifiers = { alt: 1, ctrl: 2, meta: 4, shift: 8 };
+
+// Key events as the keyboard sends them: `code` is the key's position, `key` what the layout
+// gives (a character or a key name).
+export async function pressKey(client, { code, key, shift = false, ctrl = false, alt = false }) {
+  const modifiers = (shift ? cdpModifiers.shift : 0) | (ctrl ? cdpModifiers.ctrl : 0) |
+    (alt ? cdpModifiers.alt : 0);
+  const text = [...key].length === 1 && !ctrl && !alt ? key : undefined;
+  await client.Input.dispatchKeyEvent({
+    type: text ? 'keyDown' : 'rawKeyDown', code, key, text, unmodifiedText: text, modifiers,
+  });
+  await client.Input.dispatchKeyEvent({ type: 'keyUp', code, key, modifiers });
+}
+
+// The KeyboardEvent.code of the key that types a character on a US layout, or on a Russian
+// one for Cyrillic letters.
+const usShifted = { '!': 'Digit1', '@': 'Digit2', '#': 'Digit3', '$': 'Digit4', '%': 'Digit5',
+  '^': 'Digit6', '&': 'Digit7', '*': 'Digit8', '(': 'Digit9', ')': 'Digit0', _: 'Minus',
+  '+': 'Equal', '{': 'BracketLeft', '}': 'BracketRight', ':': 'Semicolon', '"': 'Quote',
+  '<': 'Comma', '>': 'Period', '?': 'Slash', '|': 'Backslash', '~': 'Backquote' };
+const usPlain = { '-': 'Minus', '=': 'Equal', '[': 'BracketLeft', ']': 'BracketRight',
+  ';': 'Semicolon', "'": 'Quote', ',': 'Comma', '.': 'Period', '/': 'Slash', '\\': 'Backslash',
+  '`': 'Backquote', ' ': 'Space' };
+// The Russian (ЙЦУКЕН) layout: the US character on the key of each letter а..я.
+const russianLetters = 'абвгдежзийклмнопрстуфхцчшщъыьэюя';
+const russianOnUs = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
+
+function usCode(character) {
+  if (/^[a-z]$/.test(character)) return `Key${character.toUpperCase()}`;
+  return usPlain[character];
+}
+
+export function keyOfCharacter(character) {
+  const lower = character.toLowerCase();
+  const upper = character.toUpperCase();
+  if (/^[0-9]$/.test(character)) return { code: `Digit${character}`, key: character };
+  if (/^[a-z]$/.test(lower)) return { code: usCode(lower), key: character, shift: character === upper };
+  if (character in usShifted) return { code: usShifted[character], key: character, shift: true };
+  if (character in usPlain) return { code: usPlain[character], key: character };
+  if (lower === 'ё') return { code: 'Backquote', key: character, shift: character === upper };
+  const at = russianLetters.indexOf(lower);
+  if (at >= 0) return { code: usCode(russianOnUs[at]), key: character, shift: character === upper };
+  throw new Error(`no key types ${JSON.stringify(character)}`);
+}
+
+export async function typeText(client, text) {
+  for (const character of text) await pressKey(client, keyOfCharacter(character));
+}
