@@ -8,8 +8,8 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 DEPS = @scripts/install-deps.sh
 
-.PHONY: all deps build run install test asan fuzz bench screenshots format format-check layers \
-	clean
+.PHONY: all deps build run install test asan fuzz bench bench-web screenshots format format-check \
+	layers clean web web-serve
 
 all: build
 
@@ -33,11 +33,32 @@ install: deps
 	cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
 
+# The browser build: its generators are built natively (release preset, those targets alone),
+# then emscripten builds the page and runs them.
+define build_web
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target text_font_gen graph_font_gen title_picture
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+endef
+
+# Every suite, the browser build's end to end in headless Chromium among them.
 test:
-	$(DEPS) build test
+	$(DEPS) build test web
+	@scripts/install-node-modules.sh
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
+	$(build_web)
 	ctest --preset ci -j $(JOBS)
+
+# build/web: index.html, biorhythm.js and .wasm (opening picture packed in); static files only.
+web:
+	$(DEPS) build web
+	$(build_web)
+
+WEB_PORT ?= 8080
+web-serve: web
+	node scripts/serve-web.mjs build/web $(WEB_PORT)
 
 asan:
 	$(DEPS) build test
@@ -58,6 +79,13 @@ bench:
 	cmake --preset ci >/dev/null
 	cmake --build --preset ci -j $(JOBS)
 	scripts/run-benchmarks.sh build/ci
+
+# The page's load time to the form, key-to-canvas latency and idle-tab CPU in headless Chromium.
+bench-web:
+	$(DEPS) build test web
+	@scripts/install-node-modules.sh
+	$(build_web)
+	node scripts/bench-web.mjs build/web
 
 # The README's pictures: the program run on a scripted request.
 screenshots: build

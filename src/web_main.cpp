@@ -8,10 +8,11 @@
 
 namespace {
 
-// One run of the program on a fresh PC; returns its exit status.
-int run_once(host::WebHost& host) {
+// One run of the program on a fresh PC, from the page's first word about it to the last.
+void run_once(host::WebHost& host) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
     machine.set_host(&host);
+    host.run_started();
     int status = 70;
     try {
         status = app::run_program(machine);
@@ -23,7 +24,7 @@ int run_once(host::WebHost& host) {
         host.write_stderr("biorhythm: internal error\n");
     }
     machine.set_host(nullptr);
-    return status;
+    host.run_ended(machine, status);
 }
 
 }  // namespace
@@ -33,8 +34,7 @@ int run_once(host::WebHost& host) {
 int main() {
     host::WebHost host;
     for (;;) {
-        host.run_started();
-        host.run_ended(run_once(host));
+        run_once(host);
         host.wait_for_new_run();
     }
 }

@@ -20,6 +20,7 @@
   const stats = {
     state: 'loading',
     frames: 0,
+    firstDrawTimes: [],
     lastDrawAt: 0,
     lastPaintAt: 0,
     lastKeyAt: 0,
@@ -175,6 +176,7 @@
     context.putImageData(image, 0, 0);
     stats.frames += 1;
     stats.lastDrawAt = performance.now();
+    if (stats.firstDrawTimes.length < 8) stats.firstDrawTimes.push(stats.lastDrawAt);
     requestAnimationFrame((t) => {
       stats.lastPaintAt = t;
     });
@@ -374,14 +376,19 @@
     },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    onAbort: (what) => fail(`biorhythm stopped: ${what}`),
+    onAbort: (what) => fail(stats.state === 'loading'
+      ? `The program file biorhythm.wasm could not be loaded or started (${what}).`
+      : `biorhythm stopped: ${what}`),
   };
 
   window.addEventListener('error', (e) => {
     if (stats.state === 'loading') fail(`biorhythm could not start: ${e.message}`);
   });
+  // While loading, the one thing in flight is the fetch and start of the WebAssembly file.
   window.addEventListener('unhandledrejection', (e) => {
-    fail(`biorhythm stopped: ${e.reason}`);
+    fail(stats.state === 'loading'
+      ? `The program file biorhythm.wasm could not be loaded or started (${e.reason}).`
+      : `biorhythm stopped: ${e.reason}`);
   });
 
   // ---- start

@@ -159,7 +159,8 @@ void WebHost::run_started() {
     page_run_started();
 }
 
-void WebHost::run_ended(int status) {
+void WebHost::run_ended(const pc::DisplaySource& display, int status) {
+    present(display, now_ms());
     std::fflush(nullptr);
     page_files_may_have_changed();
     page_run_ended(status);

@@ -31,9 +31,10 @@ class WebHost : public pc::Host {
     void write_stderr(std::string_view text) override;
 
     // The page learns that a run begins, and that it ended with a status (its result file is
-    // closed by then); then the host waits until the person asks for a new run.
+    // closed by then), showing what the monitor shows at the end; then the host waits until
+    // the person asks for a new run.
     void run_started();
-    void run_ended(int status);
+    void run_ended(const pc::DisplaySource& display, int status);
     void wait_for_new_run();
 
   private:

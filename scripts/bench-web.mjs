@@ -1,0 +1,153 @@
+#!/usr/bin/env node
+// Figures of the browser build in headless Chromium: the page's load time to the opening picture
+// and to the form, key-to-canvas latency, submit-to-chart time, and the CPU an idle tab uses
+// beside that of an empty one. Prints figures; asserts nothing.
+//
+// Usage: scripts/bench-web.mjs [build/web] [loads, default 5] [idle seconds, default 10]
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+
+import { evaluate, launchChromium, pressKey, typeText, waitFor } from '../tests/web/browser.mjs';
+import { serve } from './serve-web.mjs';
+
+const siteDir = process.argv[2] || 'build/web';
+const loads = Number(process.argv[3] || 5);
+const idleSeconds = Number(process.argv[4] || 10);
+
+const ticksPerSecond = 100;  // USER_HZ of /proc/<pid>/stat on Linux
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function summary(values, unit = 'ms', digits = 1) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  const f = (v) => v.toFixed(digits);
+  return `median ${f(median)} ${unit}, min ${f(sorted[0])}, max ${f(sorted[sorted.length - 1])} ` +
+    `(${values.length} samples)`;
+}
+
+// CPU seconds used so far by a process and all its descendants (Chromium's browser, renderer,
+// GPU and utility processes).
+function treeCpuSeconds(rootPid) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      ticks.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === rootPid) {
+        total += t;
+        break;
+      }
+    }
+  }
+  return total / ticksPerSecond;
+}
+
+async function idleCpu(browser, seconds) {
+  const { client } = browser;
+  await client.Performance.enable();
+  const metric = async (name) => (await client.Performance.getMetrics()).metrics
+    .find((m) => m.name === name)?.value ?? 0;
+  const tasksBefore = await metric('TaskDuration');
+  const cpuBefore = treeCpuSeconds(browser.pid);
+  const start = Date.now();
+  await sleep(seconds * 1000);
+  const wall = (Date.now() - start) / 1000;
+  const cpu = treeCpuSeconds(browser.pid) - cpuBefore;
+  const tasks = (await metric('TaskDuration')) - tasksBefore;
+  await client.Performance.disable();
+  return { processes: (100 * cpu) / wall, mainThread: (100 * tasks) / wall };
+}
+
+const settled = `(() => { const p = window.biorhythmPage;
+  return !!p && p.sleeping && p.queued === 0 && p.sleepTimeout === null; })()`;
+
+async function main() {
+  const server = await serve(siteDir, 0);
+  const origin = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launchChromium({ width: 1280, height: 800 });
+  const { client } = browser;
+  try {
+    // An empty tab first: what the browser itself uses while nothing happens.
+    await client.Page.navigate({ url: 'about:blank' });
+    await sleep(1000);
+    const blank = await idleCpu(browser, idleSeconds);
+
+    const toOpening = [];
+    const toForm = [];
+    for (let i = 0; i < loads; i += 1) {
+      await client.Page.navigate({ url: origin });
+      const times = await waitFor(client,
+        'window.biorhythmPage && window.biorhythmPage.firstDrawTimes.length >= 2 && ' +
+        'window.biorhythmPage.firstDrawTimes', Boolean, { timeout: 30000, what: 'the form' });
+      toOpening.push(times[0]);
+      toForm.push(times[1]);
+    }
+    await waitFor(client, settled, Boolean, { what: 'the form to wait for keys' });
+    await sleep(500);
+    const idle = await idleCpu(browser, idleSeconds);
+
+    // Keys into the name field, each waited for on the canvas before the next: a letter, then
+    // Backspace, so that the field never fills.
+    const toDraw = [];
+    const toPaint = [];
+    for (let i = 0; i < 40; i += 1) {
+      const frames = await evaluate(client, 'window.biorhythmPage.frames');
+      if (i % 2 === 0) await typeText(client, 'x');
+      else await pressKey(client, { code: 'Backspace', key: 'Backspace' });
+      const s = await waitFor(client,
+        `window.biorhythmPage.frames > ${frames} && ` +
+        'window.biorhythmPage.lastPaintAt >= window.biorhythmPage.lastDrawAt && ' +
+        '({ key: window.biorhythmPage.lastKeyAt, draw: window.biorhythmPage.lastDrawAt, ' +
+        'paint: window.biorhythmPage.lastPaintAt })', Boolean, { what: 'the key drawn' });
+      toDraw.push(s.draw - s.key);
+      toPaint.push(s.paint - s.key);
+    }
+
+    // A request submitted: the report written and the chart drawn.
+    await typeText(client, 'Bench');
+    for (const part of ['1', '1', '1960', '1', '1', '1991', '31', '12', '1991']) {
+      await pressKey(client, { code: 'ArrowRight', key: 'ArrowRight' });
+      await typeText(client, part);
+    }
+    await waitFor(client, settled, Boolean, { what: 'the request typed' });
+    const frames = await evaluate(client, 'window.biorhythmPage.frames');
+    await pressKey(client, { code: 'Enter', key: 'Enter' });
+    const chart = await waitFor(client,
+      `window.biorhythmPage.frames > ${frames} && (${settled}) && ` +
+      'window.biorhythmPage.lastDrawAt - window.biorhythmPage.lastKeyAt', Boolean,
+      { timeout: 30000, what: 'the chart' });
+    const size = await evaluate(client, 'window.biorhythmPage.resultSize');
+
+    const wasmBytes = statSync(`${siteDir}/biorhythm.wasm`).size;
+    const jsBytes = statSync(`${siteDir}/biorhythm.js`).size;
+    console.log(`biorhythm page in headless Chromium (${siteDir}: biorhythm.wasm ` +
+      `${(wasmBytes / 1024).toFixed(0)} KiB, biorhythm.js ${(jsBytes / 1024).toFixed(0)} KiB)`);
+    console.log(`load to the opening picture:   ${summary(toOpening)}`);
+    console.log(`load to the form (after the opening picture's own 4 s): ${summary(toForm)}`);
+    console.log(`key to canvas drawn:           ${summary(toDraw, 'ms', 2)}`);
+    console.log(`key to next frame painted:     ${summary(toPaint, 'ms', 2)}`);
+    console.log(`Enter to chart drawn (365 days, ${size} bytes of report): ${chart.toFixed(1)} ms`);
+    console.log(`idle CPU over ${idleSeconds} s, all Chromium processes: form shown ` +
+      `${idle.processes.toFixed(2)} %, empty tab ${blank.processes.toFixed(2)} %`);
+    console.log(`idle CPU over ${idleSeconds} s, page main thread tasks: form shown ` +
+      `${idle.mainThread.toFixed(3)} %, empty tab ${blank.mainThread.toFixed(3)} %`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+await main();

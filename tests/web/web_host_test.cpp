@@ -1,0 +1,217 @@
+// The web page host's own logic, natively: browser key events as BIOS key words, pointer
+// positions as mickeys, and the opening picture the page must show as the rasterizer draws it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "golden_image.h"
+#include "host/scripted/scripted_host.h"
+#include "host/web/pointer_meter.h"
+#include "host/web/web_keys.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/rasterizer.h"
+
+namespace {
+
+namespace mods = host::page_modifiers;
+
+// "4800" a key word, "7300c" with the Ctrl state, "-" none.
+std::string describe(std::optional<pc::KeyEntry> e) {
+    if (!e) return "-";
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x%s", e->word, e->ctrl ? "c" : "");
+    return text;
+}
+
+TEST(WebKeys, KeyboardEventsAsKeyWords) {
+    struct Case {
+        const char* code;
+        const char* key;
+        uint32_t modifiers;
+        const char* word;
+    };
+    const std::vector<Case> cases = {
+        {"KeyA", "a", 0, "1e61"},
+        {"KeyA", "A", mods::left_shift, "1e41"},
+        {"KeyA", "A", mods::caps_lock, "1e41"},           // the layout typed it capital
+        {"KeyB", "\xD0\xB8", 0, "30a8"},                  // и on a Russian layout
+        {"KeyQ", "\xD0\x99", mods::right_shift, "1089"},  // Й
+        {"Backquote", "\xD1\x91", 0, "29f1"},             // ё
+        {"Digit1", "1", 0, "0231"},
+        {"Digit1", "!", mods::left_shift, "0221"},
+        {"Space", " ", 0, "3920"},
+        {"Enter", "Enter", 0, "1c0d"},
+        {"NumpadEnter", "Enter", 0, "1c0d"},
+        {"Escape", "Escape", 0, "011b"},
+        {"Backspace", "Backspace", 0, "0e08"},
+        {"Tab", "Tab", 0, "0f09"},
+        {"Tab", "Tab", mods::left_shift, "0f00"},
+        {"F1", "F1", 0, "3b00"},
+        {"F1", "F1", mods::right_shift, "5400"},
+        {"F10", "F10", mods::alt, "7100"},
+        {"F12", "F12", 0, "8600"},
+        {"ArrowUp", "ArrowUp", 0, "4800"},
+        {"ArrowLeft", "ArrowLeft", mods::ctrl, "7300c"},
+        {"Home", "Home", 0, "4700"},
+        {"Delete", "Delete", 0, "5300"},
+        {"Numpad7", "7", mods::num_lock, "4737"},  // Num Lock on: the digit
+        {"Numpad7", "Home", 0, "4700"},            // off: the editing key
+        {"NumpadDecimal", ".", mods::num_lock, "532e"},
+        {"NumpadSubtract", "-", 0, "4a2d"},
+        {"NumpadDivide", "/", 0, "352f"},
+        {"IntlBackslash", "\\", 0, "565c"},
+        {"KeyC", "c", mods::ctrl, "2e03c"},
+        {"KeyD", "d", mods::alt, "2000"},
+        {"Quote", "Dead", 0, "-"},  // a dead key waits for the next one
+        {"ShiftLeft", "Shift", mods::left_shift, "-"},
+        {"ControlLeft", "Control", mods::ctrl, "-"},
+        {"AltLeft", "Alt", mods::alt, "-"},
+        {"CapsLock", "CapsLock", mods::caps_lock, "-"},
+        {"MetaLeft", "Meta", 0, "-"},
+        {"", "\xD1\x91", 0, "29f1"},  // no position: the key that types it
+        {"", "z", 0, "2c7a"},
+        {"", "\xE2\x82\xAC", 0, "-"},  // € is not on the code page
+        {"Unidentified", "Unidentified", 0, "-"},
+        {"KeyE", "\xE2\x82\xAC", 0, "-"},  // a layout's € on a letter key
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(host::key_entry_of_dom_event(c.code, c.key, c.modifiers)), c.word)
+            << c.code << " " << c.key;
+    }
+}
+
+TEST(WebKeys, KeyValuesAsCodePageCharacters) {
+    struct Case {
+        const char* key;
+        int character;  // -1 none
+    };
+    const std::vector<Case> cases = {
+        {"a", 'a'},         {"~", '~'},
+        {" ", ' '},         {"\xD0\x90", 0x80},  // А
+        {"\xD1\x8F", 0xEF},                      // я
+        {"\xD0\x81", 0xF0},                      // Ё
+        {"", -1},           {"Enter", -1},
+        {"ab", -1},         {"\x7F", -1},
+        {"\xD0", -1},                                  // cut short
+        {"\xD0\x90x", -1},  {"\xF0\x9F\x98\x80", -1},  // an emoji
+        {"\xFF", -1},
+    };
+    for (const Case& c : cases) {
+        const std::optional<uint8_t> got = host::character_of_dom_key(c.key);
+        EXPECT_EQ(got ? *got : -1, c.character) << c.key;
+    }
+}
+
+TEST(WebKeys, ModifierStateAsShiftFlags) {
+    struct Case {
+        uint32_t modifiers;
+        uint8_t flags;
+    };
+    const std::vector<Case> cases = {
+        {0, 0x00},
+        {mods::left_shift, 0x02},
+        {mods::right_shift, 0x01},
+        {mods::left_shift | mods::right_shift, 0x03},
+        {mods::ctrl, 0x00},  // Ctrl travels with each key and report
+        {mods::alt, 0x08},
+        {mods::scroll_lock, 0x10},
+        {mods::num_lock, 0x20},
+        {mods::caps_lock | mods::ctrl | mods::alt, 0x48},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::shift_flags_of_modifiers(c.modifiers), c.flags) << c.modifiers;
+        EXPECT_EQ(host::shift_flags_of_modifiers(c.modifiers) & ~host::page_shift_flags_mask, 0);
+    }
+    EXPECT_EQ(host::page_shift_flags_mask & pc::bios_data::shift_flag_ctrl, 0);
+}
+
+TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
+    using Motion = host::PointerMeter::Motion;
+    struct Step {
+        double x, y;
+        Motion motion;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"the first position is a start, not a move", {{320, 175, {0, 0}}}},
+        {"a column across is 8 mickeys, a row down 16",
+         {{100, 100, {0, 0}}, {108, 100, {8, 0}}, {108, 114, {0, 16}}, {100, 86, {-8, -32}}}},
+        {"fractions of a mickey add up",
+         {{0, 0, {0, 0}}, {0.4, 0.4, {0, 0}}, {0.8, 0.8, {0, 0}}, {1.2, 1.2, {1, 1}}}},
+        {"seven pixels down are eight mickeys", {{10, 7, {0, 0}}, {10, 14, {0, 8}}}},
+        {"a position that is no number moves nothing",
+         {{5, 5, {0, 0}}, {std::nan(""), 5, {0, 0}}, {6, 5, {1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        host::PointerMeter meter;
+        for (const Step& s : c.steps) {
+            const Motion got = meter.move_to(s.x, s.y);
+            EXPECT_EQ(got.dx, s.motion.dx) << c.what << " at " << s.x << "," << s.y;
+            EXPECT_EQ(got.dy, s.motion.dy) << c.what << " at " << s.x << "," << s.y;
+        }
+    }
+}
+
+TEST(PointerMeter, ManySmallMovesSumToTheWholeWay) {
+    host::PointerMeter meter;
+    meter.move_to(3.3, 2.9);
+    int dx = 0;
+    int dy = 0;
+    for (int i = 1; i <= 700; ++i) {
+        const auto m = meter.move_to(3.3 + i * 0.37, 2.9 + i * 0.23);
+        dx += m.dx;
+        dy += m.dy;
+    }
+    // From 3.3 to 262.3 pixels across (3 to 262 mickeys); from 2.9 to 163.9 down at 8/7 (3 to
+    // 187 mickeys).
+    EXPECT_EQ(dx, 262 - 3);
+    EXPECT_EQ(dy, 187 - 3);
+}
+
+TEST(PointerMeter, LeavingTheCanvasForgetsWhereThePointerWas) {
+    host::PointerMeter meter;
+    meter.move_to(600, 300);
+    meter.leave();
+    EXPECT_EQ(meter.move_to(10, 10), (host::PointerMeter::Motion{0, 0}));
+    EXPECT_EQ(meter.move_to(18, 24), (host::PointerMeter::Motion{8, 16}));
+}
+
+// The page's first picture, compared with the canvas by the end-to-end test.
+TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "web_pictures.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::copy_file(fs::path(BIORHYTHM_BINARY_DIR) / "first.ecr", fs::path(pattern) / "first.ecr");
+    fs::current_path(pattern);
+
+    host::ScriptedHost h;
+    h.type("\x1b");
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    machine.set_host(&h);
+    const int status = app::run_program(machine);
+    fs::current_path(previous);
+    fs::remove_all(pattern);
+
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(h.shown().empty());
+    const host::ShownScreen& opening = h.shown().front();
+    ASSERT_TRUE(opening.graphics);
+    test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
+    pc::rasterize(opening.display(), true, image.pixels);
+    const std::string problem = test_support::compare_with_golden(
+        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/display/opening_picture.png", image);
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+}  // namespace
