@@ -1,7 +1,6 @@
 // The web page host's own logic, natively: browser key events as BIOS key words, pointer
 // positions as mickeys, and the opening picture the page must show as the rasterizer draws it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,12 +10,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "golden_image.h"
+#include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "host/web/pointer_meter.h"
 #include "host/web/web_keys.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -189,28 +189,23 @@ TEST(PointerMeter, LeavingTheCanvasForgetsWhereThePointerWas) {
 // The page's first picture, compared with the canvas by the end-to-end test.
 TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "web_pictures.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::copy_file(fs::path(BIORHYTHM_BINARY_DIR) / "first.ecr", fs::path(pattern) / "first.ecr");
-    fs::current_path(pattern);
+    test_support::TempFolder folder("web_pictures");
+    fs::copy_file(fs::path(BIORHYTHM_BINARY_DIR) / "first.ecr", folder.path() / "first.ecr");
+    folder.enter();
 
     host::ScriptedHost h;
     h.type("\x1b");
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
     machine.set_host(&h);
-    const int status = app::run_program(machine);
-    fs::current_path(previous);
-    fs::remove_all(pattern);
+    EXPECT_EQ(app::run_program(machine), 0);
 
-    EXPECT_EQ(status, 0);
     ASSERT_FALSE(h.shown().empty());
     const host::ShownScreen& opening = h.shown().front();
     ASSERT_TRUE(opening.graphics);
     test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
     pc::rasterize(opening.display(), true, image.pixels);
     const std::string problem = test_support::compare_with_golden(
-        std::string(BIORHYTHM_SOURCE_DIR) + "/tests/golden/display/opening_picture.png", image);
+        test_support::golden_path("display", "opening_picture.png"), image);
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
