@@ -7,32 +7,39 @@
 #include <vector>
 
 #include "graphics/chart.h"
-#include "host/scripted/scripted_host.h"
 #include "report/series.h"
 
 namespace {
 
+constexpr char name[] = "John Smith              ";
+constexpr calendar::Date start{1, 1, 1991};
+
+report::BioSeries series_of_366_days(report::MonthLengths& lengths) {
+    return report::compute_series({1, 1, 1960}, start, {2, 1, 1992}, lengths);
+}
+
+// The key that ends the chart waits in the keyboard buffer before it is drawn, so no host is
+// asked to show anything: what is timed is the chart alone.
+void draw_once(pc::Machine& machine, graph::Graphics& bgi, report::BioSeries series,
+               const report::MonthLengths& lengths) {
+    machine.push_key(pc::KeyEntry{' '});
+    graphics::draw_chart(machine, bgi, name, start, series, lengths);
+}
+
 void BM_DrawChart367Days(benchmark::State& state) {
-    host::ScriptedHost host;
     pc::Machine machine;
-    machine.set_host(&host);
     graph::Graphics bgi(machine);
     report::MonthLengths lengths;
-    const report::BioSeries fresh =
-        report::compute_series({1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}, lengths);
+    const report::BioSeries fresh = series_of_366_days(lengths);
     for (auto _ : state) {
-        report::BioSeries series = fresh;
-        host.key(' ');
-        graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series,
-                             lengths);
+        draw_once(machine, bgi, fresh, lengths);
         benchmark::DoNotOptimize(machine.surface().pixels().data());
+        benchmark::ClobberMemory();
     }
     // How many library calls one chart makes, counted once outside the timed loop.
     graph::CallLog log;
     bgi.set_observer(&log);
-    report::BioSeries series = fresh;
-    host.key(' ');
-    graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series, lengths);
+    draw_once(machine, bgi, fresh, lengths);
     state.counters["calls"] = static_cast<double>(log.calls().size());
 }
 BENCHMARK(BM_DrawChart367Days);
@@ -40,16 +47,12 @@ BENCHMARK(BM_DrawChart367Days);
 // The chart's finished picture: the screen cleared as entering graphics mode clears it, then
 // every pixel the chart leaves lit stored straight into the surface's bytes.
 void BM_DrawChart367Days_Reference(benchmark::State& state) {
-    host::ScriptedHost host;
     pc::Machine machine;
-    machine.set_host(&host);
     graph::Graphics bgi(machine);
     report::MonthLengths lengths;
-    report::BioSeries series =
-        report::compute_series({1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}, lengths);
-    host.key(' ');
-    graphics::draw_chart(machine, bgi, "John Smith              ", {1, 1, 1991}, series, lengths);
-    const std::vector<uint8_t>& picture = host.last_shown().pixels;
+    draw_once(machine, bgi, series_of_366_days(lengths), lengths);
+    // Leaving graphics mode keeps the surface as the chart left it.
+    const std::vector<uint8_t>& picture = machine.surface().pixels();
     struct Lit {
         uint32_t at;
         uint8_t colour;

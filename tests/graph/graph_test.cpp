@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/scripted/scripted_host.h"
 #include "logged_graphics.h"
@@ -288,6 +289,45 @@ TEST_F(GraphTest, TextJustificationPlacesTheTextAroundThePoint) {
         EXPECT_GE(b.right, 320 + c.box_left + width - 3);
         EXPECT_EQ(b.top, 175 + c.ink_top);
         EXPECT_EQ(b.bottom, 175 + c.ink_bottom);
+    }
+}
+
+// A text moved by whole pixels sets the same pixels moved alike, cut at the screen's edges;
+// and a size drawn after another looks as it does in a library that never drew the first.
+TEST_F(GraphTest, StrokedTextIsTheSameWhereverItIsDrawnAndAtEverySizeInTurn) {
+    // Short enough to lie wholly on the screen at (200, 150) at size 10 too.
+    const char text[] = "Wg{9\x89";
+    const auto drawn_at = [&](Graphics& library, pc::Machine& m, int size, int x, int y) {
+        m.surface().clear();
+        library.settextstyle(graph::fonts::small, 0, size);
+        library.outtextxy(x, y, text);
+        return m.surface().pixels();
+    };
+    for (const int size : {1, 4, 2, 1, 10}) {
+        pc::Machine fresh_machine;
+        Graphics fresh(fresh_machine);
+        fresh.initgraph(3, 1, " ");
+        const std::vector<uint8_t> inside = drawn_at(fresh, fresh_machine, size, 200, 150);
+        EXPECT_EQ(drawn_at(bgi, machine, size, 200, 150), inside) << "size " << size;
+        const struct {
+            int dx, dy;
+        } moves[] = {{-190, 0}, {-230, -160}, {420, 190}, {437, -139}, {-600, 20}, {3, 1}};
+        for (const auto& move : moves) {
+            const std::vector<uint8_t> moved =
+                drawn_at(bgi, machine, size, 200 + move.dx, 150 + move.dy);
+            for (int y = 0; y < pc::ega::height; ++y)
+                for (int x = 0; x < pc::ega::width; ++x) {
+                    const int from_x = x - move.dx, from_y = y - move.dy;
+                    const bool from_screen = from_x >= 0 && from_x < pc::ega::width &&
+                                             from_y >= 0 && from_y < pc::ega::height;
+                    const uint8_t expected =
+                        from_screen ? inside[static_cast<size_t>(from_y * pc::ega::width + from_x)]
+                                    : 0;
+                    ASSERT_EQ(moved[static_cast<size_t>(y * pc::ega::width + x)], expected)
+                        << x << "," << y << " at size " << size << " moved by " << move.dx << ","
+                        << move.dy;
+                }
+        }
     }
 }
 

@@ -38,6 +38,20 @@ TEST(DisplayValue, GenerationMovesExactlyWhenThePictureMayHaveChanged) {
         {"surface pixel off the screen", [](pc::Machine& m) { m.surface().set_pixel(-1, 3, 5); },
          false},
         {"plane byte", [](pc::Machine& m) { m.surface().write_plane_byte(1, 0, 0, 0xFF); }, true},
+        {"run of pixels",
+         [](pc::Machine& m) {
+             const uint8_t run[3] = {1, 2, 3};
+             m.surface().write_pixels(637, 349, run);
+         },
+         true},
+        {"run of pixels off the screen",
+         [](pc::Machine& m) {
+             const uint8_t run[3] = {1, 2, 3};
+             m.surface().write_pixels(640, 0, run);
+         },
+         false},
+        {"pixels taken for drawing",
+         [](pc::Machine& m) { m.surface().pixels_for_drawing()[0] = 7; }, true},
         {"key typed",
          [](pc::Machine& m) {
              m.push_key({0x1E61, false});

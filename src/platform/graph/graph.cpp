@@ -2,6 +2,7 @@
 #include "platform/graph/graph.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -218,27 +219,73 @@ void Graphics::settextstyle(int font, int direction, int size) {
     log("settextstyle", {font, direction, size});
 }
 
-void Graphics::plot(int64_t x, int64_t y, int colour) {
+Graphics::Canvas Graphics::canvas() {
+    return Canvas{machine_.surface().pixels_for_drawing().data()};
+}
+
+namespace {
+
+void plot(uint8_t* pixels, int64_t x, int64_t y, uint8_t colour) {
     if (x < 0 || y < 0 || x >= pc::ega::width || y >= pc::ega::height) return;
-    machine_.surface().set_pixel(static_cast<int>(x), static_cast<int>(y),
-                                 static_cast<uint8_t>(colour));
+    pixels[y * pc::ega::width + x] = colour;
 }
 
-// Thickness 2 adds the pixel below (or, for a steep line, to the right); 3 adds both sides.
-void Graphics::plot_wide(int64_t x, int64_t y, bool x_major, int thickness, int colour) {
-    plot(x, y, colour);
-    if (thickness < 2) return;
-    if (x_major) {
-        plot(x, y + 1, colour);
-        if (thickness == 3) plot(x, y - 1, colour);
-    } else {
-        plot(x + 1, y, colour);
-        if (thickness == 3) plot(x - 1, y, colour);
+// The pixels one step of a line sets, relative to the line's own: thickness 2 adds the pixel
+// below (or, for a steep line, to the right); 3 adds both sides.
+struct Brush {
+    struct Offset {
+        int dx;
+        int dy;
+    };
+    std::array<Offset, 3> offsets;
+    int count;
+};
+
+Brush brush_for(bool x_major, int thickness) {
+    Brush b{};
+    b.offsets[0] = {0, 0};
+    b.count = thickness < 2 ? 1 : thickness == 2 ? 2 : 3;
+    b.offsets[1] = x_major ? Brush::Offset{0, 1} : Brush::Offset{1, 0};
+    b.offsets[2] = x_major ? Brush::Offset{0, -1} : Brush::Offset{-1, 0};
+    return b;
+}
+
+// Bresenham's walk from (x1, y1) to (x2, y2): each step whose pattern bit is set is handed to
+// `set`; returns the bit after the last step's. The steps depend only on the distances, so a
+// line moved by whole pixels sets the same pixels moved alike.
+template <class Set>
+int walk_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, int first_bit,
+              Set set) {
+    const int64_t dx = std::llabs(x2 - x1);
+    const int64_t dy = -std::llabs(y2 - y1);
+    const int64_t sx = x1 < x2 ? 1 : -1;
+    const int64_t sy = y1 < y2 ? 1 : -1;
+    int64_t err = dx + dy;
+    int bit = first_bit;
+    int64_t x = x1;
+    int64_t y = y1;
+    for (;;) {
+        if ((pattern >> (15 - (bit & 15))) & 1) set(x, y);
+        if (x == x2 && y == y2) break;
+        ++bit;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
+    return bit;
 }
 
-void Graphics::draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
-                         int thickness, int colour, int first_bit) {
+}  // namespace
+
+void Graphics::draw_line(Canvas canvas, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                         uint16_t pattern, int thickness, int colour, int first_bit) {
+    const auto pen = static_cast<uint8_t>(colour & max_colour);
     const auto far = [](int64_t v) { return v < -direct_limit || v > direct_limit; };
     if (far(x1) || far(y1) || far(x2) || far(y2)) {
         double fx1 = static_cast<double>(x1), fy1 = static_cast<double>(y1);
@@ -255,26 +302,27 @@ void Graphics::draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_
     }
     const int64_t dx = std::llabs(x2 - x1);
     const int64_t dy = -std::llabs(y2 - y1);
-    const int64_t sx = x1 < x2 ? 1 : -1;
-    const int64_t sy = y1 < y2 ? 1 : -1;
-    const bool x_major = dx >= -dy;
-    int64_t err = dx + dy;
-    int bit = first_bit;
-    int64_t x = x1;
-    int64_t y = y1;
-    for (;;) {
-        if ((pattern >> (15 - (bit & 15))) & 1) plot_wide(x, y, x_major, thickness, colour);
-        if (x == x2 && y == y2) break;
-        ++bit;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    const Brush brush = brush_for(dx >= -dy, thickness);
+    const auto walk = [&](auto set) { return walk_line(x1, y1, x2, y2, pattern, first_bit, set); };
+    // Most lines lie on the screen with room for the brush on every side: their pixels need no
+    // bounds check, and that loop is what a chart's curves and texts spend their time in.
+    const bool on_screen = std::min(x1, x2) >= 1 && std::max(x1, x2) < pc::ega::width - 1 &&
+                           std::min(y1, y2) >= 1 && std::max(y1, y2) < pc::ega::height - 1;
+    uint8_t* const pixels = canvas.pixels;
+    int bit;
+    if (on_screen) {
+        bit = walk([&](int64_t x, int64_t y) {
+            uint8_t* at = pixels + y * pc::ega::width + x;
+            for (int k = 0; k < brush.count; ++k) {
+                at[brush.offsets[k].dy * pc::ega::width + brush.offsets[k].dx] = pen;
+            }
+        });
+    } else {
+        bit = walk([&](int64_t x, int64_t y) {
+            for (int k = 0; k < brush.count; ++k) {
+                plot(pixels, x + brush.offsets[k].dx, y + brush.offsets[k].dy, pen);
+            }
+        });
     }
     last_bit_ = bit & 15;
 }
@@ -284,7 +332,7 @@ void Graphics::line(int x1, int y1, int x2, int y2) {
     log("line", {x1, y1, x2, y2});
     // The end pixel of the previous line is the start pixel of this one: it keeps its bit.
     const int first_bit = (chained_ && x1 == last_x_ && y1 == last_y_) ? last_bit_ : 0;
-    draw_line(x1, y1, x2, y2, pattern_of(line_), line_.thickness, colour_, first_bit);
+    draw_line(canvas(), x1, y1, x2, y2, pattern_of(line_), line_.thickness, colour_, first_bit);
     chained_ = true;
     last_x_ = x2;
     last_y_ = y2;
@@ -317,7 +365,8 @@ Graphics::TextBox Graphics::text_box(int x, int y, int width, int height) const 
     return TextBox{left, top, width, height};
 }
 
-void Graphics::draw_bitmap_text(int x, int y, const char* text) {
+void Graphics::draw_bitmap_text(Canvas canvas, int x, int y, const char* text) {
+    const auto pen_colour = static_cast<uint8_t>(colour_ & max_colour);
     const int cell = bitmap_cell * size_;
     const TextBox box = text_box(x, y, textwidth(text), cell);
     int64_t pen = box.left;
@@ -329,28 +378,47 @@ void Graphics::draw_bitmap_text(int x, int y, const char* text) {
                 if (!((rows[static_cast<size_t>(row)] >> (7 - column)) & 1)) continue;
                 for (int dy = 0; dy < size_; ++dy)
                     for (int dx = 0; dx < size_; ++dx)
-                        plot(pen + column * size_ + dx, box.top + row * size_ + dy, colour_);
+                        plot(canvas.pixels, pen + column * size_ + dx, box.top + row * size_ + dy,
+                             pen_colour);
             }
         }
     }
 }
 
-void Graphics::draw_stroked_text(int x, int y, const char* text) {
+const Graphics::GlyphPixels& Graphics::glyph_pixels(unsigned char c) {
+    if (glyph_cache_size_ != size_) {
+        for (GlyphPixels& g : glyph_cache_) g = GlyphPixels{};
+        glyph_cache_size_ = size_;
+    }
+    GlyphPixels& pixels = glyph_cache_[c];
+    if (pixels.made) return pixels;
+    const font_data::StrokeGlyph& g = stroke_glyph(c);
+    const font_data::StrokePoint* points = &font_data::small_points[g.first];
+    for (int i = 1; i < g.count; ++i) {
+        const auto& a = points[i - 1];
+        const auto& b = points[i];
+        if (a.x == font_data::pen_up || b.x == font_data::pen_up) continue;
+        walk_line(scaled(a.x), scaled(a.y), scaled(b.x), scaled(b.y), solid_pattern, 0,
+                  [&](int64_t x, int64_t y) {
+                      pixels.offsets.emplace_back(static_cast<int16_t>(x), static_cast<int16_t>(y));
+                  });
+    }
+    pixels.made = true;
+    return pixels;
+}
+
+void Graphics::draw_stroked_text(Canvas canvas, int x, int y, const char* text) {
+    const auto colour = static_cast<uint8_t>(colour_ & max_colour);
     const int cap_height = scaled(font_data::small_cap_height);
     const TextBox box = text_box(x, y, textwidth(text), cap_height);
     const int64_t baseline = box.top + cap_height;
     int64_t pen = box.left;
     for (const char* p = text; *p; ++p) {
-        const font_data::StrokeGlyph& g = stroke_glyph(static_cast<unsigned char>(*p));
-        const int advance = scaled(g.advance);
+        const auto c = static_cast<unsigned char>(*p);
+        const int advance = scaled(stroke_glyph(c).advance);
         if (pen < pc::ega::width + clip_margin && pen + advance + clip_margin > 0) {
-            const font_data::StrokePoint* points = &font_data::small_points[g.first];
-            for (int i = 1; i < g.count; ++i) {
-                const auto& a = points[i - 1];
-                const auto& b = points[i];
-                if (a.x == font_data::pen_up || b.x == font_data::pen_up) continue;
-                draw_line(pen + scaled(a.x), baseline + scaled(a.y), pen + scaled(b.x),
-                          baseline + scaled(b.y), solid_pattern, 1, colour_, 0);
+            for (const auto& [dx, dy] : glyph_pixels(c).offsets) {
+                plot(canvas.pixels, pen + dx, baseline + dy, colour);
             }
         }
         pen += advance;
@@ -363,9 +431,9 @@ void Graphics::outtextxy(int x, int y, const char* text) {
     if (!text) return;
     // Text is always drawn horizontally; the direction is kept only for the settings.
     if (font_ == fonts::default_bitmap) {
-        draw_bitmap_text(x, y, text);
+        draw_bitmap_text(canvas(), x, y, text);
     } else {
-        draw_stroked_text(x, y, text);
+        draw_stroked_text(canvas(), x, y, text);
     }
     chained_ = false;
 }

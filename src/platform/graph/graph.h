@@ -2,9 +2,11 @@
 // the Machine's 640x350 16-colour EGA surface, with an optional observer of every call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -132,14 +134,26 @@ class Graphics {
     // Operations that need the driver end the program when graphics mode is not on.
     void require_driver();
     void reset_settings();
-    void plot(int64_t x, int64_t y, int colour);
-    void plot_wide(int64_t x, int64_t y, bool x_major, int thickness, int colour);
-    void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, int thickness,
-                   int colour, int first_bit);
+    // The surface's pixel bytes during one drawing operation, passed down by value so that
+    // the pointer stays in a register while pixels are stored through it.
+    struct Canvas {
+        uint8_t* pixels;
+    };
+    Canvas canvas();
+    void draw_line(Canvas canvas, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
+                   int thickness, int colour, int first_bit);
     TextBox text_box(int x, int y, int width, int height) const;
-    void draw_bitmap_text(int x, int y, const char* text);
-    void draw_stroked_text(int x, int y, const char* text);
+    void draw_bitmap_text(Canvas canvas, int x, int y, const char* text);
+    void draw_stroked_text(Canvas canvas, int x, int y, const char* text);
     int scaled(int font_units) const;
+    // The pixels a stroked glyph sets at the current size, relative to the pen on the baseline.
+    // They are worked out the first time the glyph is drawn at that size: a chart writes the
+    // same few glyphs hundreds of times, each of them a dozen strokes of a few pixels.
+    struct GlyphPixels {
+        bool made = false;
+        std::vector<std::pair<int16_t, int16_t>> offsets;
+    };
+    const GlyphPixels& glyph_pixels(unsigned char c);
 
     pc::Machine& machine_;
     Observer* observer_ = nullptr;
@@ -159,6 +173,8 @@ class Graphics {
     int last_x_ = 0;
     int last_y_ = 0;
     int last_bit_ = 0;
+    std::array<GlyphPixels, 256> glyph_cache_;
+    int glyph_cache_size_ = 0;  // the text size whose pixels the cache holds
 };
 
 }  // namespace graph

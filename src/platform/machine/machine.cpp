@@ -170,9 +170,13 @@ void Machine::bios_set_video_mode(uint8_t mode) {
     if (graphics) {
         surface_.clear(0);
     } else {
-        for (uint32_t a = 0; a < text_memory::size_bytes; a += 2) {
-            memory_[text_memory::linear_base + a] = blank_cell_char;
-            memory_[text_memory::linear_base + a + 1] = blank_cell_attribute;
+        // One blank cell, then what is filled copied onto the rest, doubling each time: the
+        // whole 32 KiB window in a few block copies instead of a loop over every cell.
+        uint8_t* text = &memory_[text_memory::linear_base];
+        text[0] = blank_cell_char;
+        text[1] = blank_cell_attribute;
+        for (uint32_t filled = 2; filled < text_memory::size_bytes; filled *= 2) {
+            std::memcpy(text + filled, text, std::min(filled, text_memory::size_bytes - filled));
         }
     }
     set_bios_byte(bios_data::video_mode, video_mode_);

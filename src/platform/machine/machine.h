@@ -38,6 +38,13 @@ class EgaSurface {
     void write_pixels(int64_t x, int y, std::span<const uint8_t> colours);
     void clear(uint8_t colour = 0);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The pixel bytes, row by row, for a drawing operation that sets many (the graphics
+    // library's lines and texts); the caller stores colour indexes 0..15 only and checks its
+    // own bounds. The version moves here, once: nothing is shown before the program waits.
+    std::span<uint8_t> pixels_for_drawing() {
+        ++version_;
+        return pixels_;
+    }
     // Counts the writes, so that a host can tell the surface may have changed.
     uint64_t version() const { return version_; }
 
