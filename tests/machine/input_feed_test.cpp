@@ -33,6 +33,26 @@ TEST(InputFeed, KeysBeyondItsBoundAreDroppedAndCounted) {
     EXPECT_FALSE(feed.add_key({0x1E61, false}));
 }
 
+// A storm that fills the feed must not swallow the Esc typed to end it: a few are kept beyond
+// the bound, behind the keys already held.
+TEST(InputFeed, EscBeyondTheBoundIsKeptBehindTheHeldKeys) {
+    pc::Machine m;
+    host::InputFeed feed;
+    for (size_t i = 0; i < host::InputFeed::key_capacity + 10; ++i) feed.add_key({0x1E61, false});
+    EXPECT_TRUE(feed.add_key({0x011B, false}));
+    EXPECT_FALSE(feed.add_key({0x1E61, false}));
+    for (size_t i = 0; i < host::InputFeed::escape_reserve; ++i) feed.add_key({0x011B, false});
+    EXPECT_EQ(feed.keys_held(), host::InputFeed::key_capacity + host::InputFeed::escape_reserve);
+    size_t before_escape = 0;
+    for (;;) {
+        feed.deliver(m);
+        ASSERT_GT(m.keys_buffered(), 0u);
+        if (m.get_key() == 27) break;
+        ++before_escape;
+    }
+    EXPECT_EQ(before_escape, host::InputFeed::key_capacity);
+}
+
 // Ten rows in one report would be 160 mickeys, which the program's signed 8-bit sum reads as
 // an upward move: it arrives as steps of at most one row, one a wait, adding up exactly.
 TEST(InputFeed, LargeMotionsArriveAsSmallStepsOneAWait) {

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/machine/keyboard.h"
+
 namespace host {
 
 bool InputFeed::add_key(pc::KeyEntry key) {
-    if (keys_.size() >= key_capacity) {
+    const bool escape = (key.word & 0xFF) == pc::keyboard::characters::escape;
+    if (keys_.size() >= key_capacity + (escape ? escape_reserve : 0)) {
         ++dropped_keys_;
         return false;
     }

@@ -20,11 +20,14 @@ class InputFeed {
     // Far more than a person types ahead; keys beyond it are dropped (and counted), so that
     // a paste storm cannot hold the program for minutes or grow without bound.
     static constexpr size_t key_capacity = 4096;
+    // Room kept beyond that for Esc only: the key that leaves the program is not lost to the
+    // storm it may be meant to end.
+    static constexpr size_t escape_reserve = 16;
     static constexpr size_t mouse_capacity = 4096;
     // The largest motion a single report hands over, in mickeys on each axis: one text row.
     static constexpr int largest_motion_step = 16;
 
-    // False when the key had to be dropped.
+    // False when the key had to be dropped (the bound reached).
     bool add_key(pc::KeyEntry key);
     // Split into steps of at most largest_motion_step on each axis.
     void add_motion(int dx, int dy, std::optional<bool> ctrl = std::nullopt);
