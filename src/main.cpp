@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/program.h"
+#include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
 #include "platform/machine/machine.h"
 
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("biorhythm: needs a terminal (standard input and output must be a tty)\n",
                    stderr);
+        return 1;
+    }
+    if (const auto problem = host::unusable_terminal(std::getenv("TERM"))) {
+        std::fprintf(stderr, "biorhythm: %s\n", problem->c_str());
         return 1;
     }
     try {

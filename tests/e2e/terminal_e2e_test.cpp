@@ -4,10 +4,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,13 +49,26 @@ std::ostream& operator<<(std::ostream& o, const Rgb& c) {
     return o << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
 }
 
+// How the program is started.
+struct Launch {
+    std::vector<std::string> env;
+    // Under a parent that, like a shell, puts it in a process group of its own in the pty's
+    // session (so that a stop can be continued); otherwise it leads its own session.
+    bool job_control = false;
+    // Makes files in the working folder before the start.
+    std::function<void(const fs::path&)> prepare;
+};
+
 // The program running in a pty whose other end is a libvterm screen.
 class Terminal {
   public:
     Terminal(int rows, int columns, Answer answer, std::vector<std::string> env = {})
+        : Terminal(rows, columns, answer, Launch{.env = std::move(env)}) {}
+    Terminal(int rows, int columns, Answer answer, Launch launch)
         : rows_(rows), columns_(columns), answer_(answer) {
         dir_ = folder_.path();
         if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
+        if (launch.prepare) launch.prepare(dir_);
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
         // libvterm's own replies are dropped: this harness answers queries itself.
@@ -72,19 +89,31 @@ class Terminal {
         struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(columns);
+        int pid_pipe[2] = {-1, -1};
+        if (pipe(pid_pipe) != 0) ADD_FAILURE() << "pipe";
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
+            close(pid_pipe[0]);
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("COLORTERM", "truecolor", 1);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            execl(BIORHYTHM_EXE, "biorhythm", static_cast<char*>(nullptr));
-            _exit(127);
+            // No core files in the test folders from the fatal-signal tests.
+            const struct rlimit no_core {};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (launch.job_control) be_a_shell(pid_pipe[1], launch.env);
+            close(pid_pipe[1]);
+            run_program(launch.env);
         }
+        close(pid_pipe[1]);
+        program_ = pid_;
+        if (launch.job_control &&
+            ::read(pid_pipe[0], &program_, sizeof program_) != sizeof program_) {
+            ADD_FAILURE() << "no program started";
+        }
+        close(pid_pipe[0]);
     }
 
     ~Terminal() {
         if (pid_ > 0 && !exited_) {
+            if (program_ != pid_) kill(program_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -93,7 +122,8 @@ class Terminal {
     }
 
     const fs::path& dir() const { return dir_; }
-    pid_t pid() const { return pid_; }
+    // The program's process (under job control, the child of the pretend shell).
+    pid_t pid() const { return program_; }
     const std::string& output() const { return output_; }
     bool altscreen() const { return altscreen_; }
     bool cursor_visible() const { return cursor_visible_; }
@@ -171,13 +201,24 @@ class Terminal {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < end) {
             pump(20);
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) {
+            if (stopped()) {
                 pump(50);
                 return true;
             }
         }
         return false;
+    }
+    bool stopped() const {
+        const std::string stat = read_file("/proc/" + std::to_string(program_) + "/stat");
+        const size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+    }
+
+    // The terminal's modes as the program left them.
+    struct termios modes() const {
+        struct termios t {};
+        tcgetattr(master_, &t);  // a pty's master reports the modes of its other end
+        return t;
     }
 
     std::string row_text(int row) const {
@@ -199,6 +240,40 @@ class Terminal {
     Rgb background(int row, int column) const { return rgb(cell(row, column).bg); }
 
   private:
+    [[noreturn]] static void run_program(const std::vector<std::string>& env) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        execl(BIORHYTHM_EXE, "biorhythm", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // Runs here as the session leader of the pty, and starts the program as a shell starts a
+    // job: in a process group of its own, in the foreground. Reports its pid, then ends as it
+    // ends.
+    [[noreturn]] static void be_a_shell(int report_fd, const std::vector<std::string>& env) {
+        const pid_t job = fork();
+        if (job == 0) {
+            close(report_fd);
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
+            tcsetpgrp(STDIN_FILENO, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            run_program(env);
+        }
+        setpgid(job, job);
+        if (::write(report_fd, &job, sizeof job) != sizeof job) _exit(125);
+        close(report_fd);
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
+
     Rgb rgb(VTermColor c) const {
         vterm_screen_convert_color_to_rgb(screen_, &c);
         return Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
@@ -213,6 +288,7 @@ class Terminal {
     VTermScreenCallbacks callbacks_{};
     int master_ = -1;
     pid_t pid_ = -1;
+    pid_t program_ = -1;
     bool exited_ = false;
     std::string output_;
     bool altscreen_ = false;
@@ -248,6 +324,9 @@ void expect_terminal_given_back(const Terminal& t) {
     EXPECT_TRUE(t.cursor_visible()) << "cursor still hidden";
     EXPECT_EQ(t.mouse(), 0) << "mouse reporting still on";
     EXPECT_NE(t.output().rfind("\x1b[?1049l"), std::string::npos);
+    const struct termios modes = t.modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG})
+        << "terminal left raw";
 }
 
 const fs::path golden = fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/report/worked_example.tab";
@@ -442,7 +521,7 @@ TEST(Terminal, CtrlCEndsWith130) {
 }
 
 TEST(Terminal, CtrlZSuspendsWithTheTerminalGivenBackAndRedrawsOnResume) {
-    Terminal t(25, 80, Answer::plain);
+    Terminal t(25, 80, Answer::plain, Launch{.job_control = true});
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
     t.send("Ann");
     ASSERT_TRUE(t.wait_for_text(11, "Your name:Ann", 5000));
@@ -455,6 +534,95 @@ TEST(Terminal, CtrlZSuspendsWithTheTerminalGivenBackAndRedrawsOnResume) {
     EXPECT_EQ(t.mouse(), VTERM_PROP_MOUSE_MOVE);
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Leading its own session, the program has no shell that could continue it: a stop would be
+// for good, so Ctrl+Z is ignored and typing goes on.
+TEST(Terminal, CtrlZIsIgnoredWhereNothingCouldContinueTheProgram) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("Ann");
+    ASSERT_TRUE(t.wait_for_text(11, "Your name:Ann", 5000));
+    t.send("\x1a");
+    t.pump(100);
+    kill(t.pid(), SIGTSTP);  // and from outside
+    t.send("B");
+    EXPECT_TRUE(t.wait_for_text(11, "Your name:AnnB", 5000)) << "stopped for good";
+    EXPECT_FALSE(t.stopped());
+    EXPECT_TRUE(t.altscreen());
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Terminal, DumbTerminalGetsAMessageAndStatus1) {
+    Terminal t(25, 80, Answer::plain, {"TERM=dumb"});
+    EXPECT_EQ(t.wait_exit(10000), 1);
+    EXPECT_NE(t.output().find("biorhythm: needs a terminal that can move the cursor"),
+              std::string::npos)
+        << t.output();
+    EXPECT_EQ(t.output().find("\x1b["), std::string::npos) << "escape sequences sent";
+}
+
+class FatalSignal : public ::testing::TestWithParam<int> {};
+
+// The terminal is given back from the handler, and the process still dies of the signal.
+TEST_P(FatalSignal, GivesTheTerminalBackAndDiesOfIt) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    kill(t.pid(), GetParam());
+    EXPECT_EQ(t.wait_exit(), 1000 + GetParam());
+    expect_terminal_given_back(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FatalSignal,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& tested) {
+                             return std::string(sigabbrev_np(tested.param));
+                         });
+
+// bio.tab on a full disk: every report's write fails, and the run says why at the end.
+void full_disk(const fs::path& dir) { fs::create_symlink("/dev/full", dir / "bio.tab"); }
+
+TEST(Terminal, ReportsOnAFullDiskAreSaidWithTheReason) {
+    Terminal t(25, 80, Answer::plain, Launch{.prepare = full_disk});
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
+    t.pump(300);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(t.output().find("No space left on device"), std::string::npos)
+        << t.output().substr(t.output().rfind("\x1b[?1049l"));
+}
+
+// The first signal decides the status; a second one still pending while the program ends
+// changes nothing, and the message about the lost reports is still written.
+TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
+    Terminal t(25, 80, Answer::plain, Launch{.prepare = full_disk});
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
+    t.pump(300);
+    // Both pending at once: whichever is read first decides, the other is pending at exit.
+    kill(t.pid(), SIGTERM);
+    kill(t.pid(), SIGHUP);
+    const int status = t.wait_exit();
+    EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << "status " << status;
+    EXPECT_NE(t.output().find("No space left on device"), std::string::npos);
+    expect_terminal_given_back(t);
+}
+
+// Ctrl+C is typed on and on: the first ends the run, and those the restored terminal turns
+// into SIGINT change nothing.
+TEST(Terminal, CtrlCStormEndsWith130) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    for (int i = 0; i < 20; ++i) t.send(std::string(1000, '\x03'));
+    EXPECT_EQ(t.wait_exit(), 130);
 }
 
 TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {

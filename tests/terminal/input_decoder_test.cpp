@@ -229,10 +229,18 @@ TEST(InputDecoder, LoneEscapeAfterSilence) {
     EXPECT_FALSE(decoder.deadline_ms());
 }
 
-TEST(InputDecoder, EscapeThenKeysAfterTheTimeoutAreNotASequence) {
+TEST(InputDecoder, EscapeSettledBySilenceThenKeysAreNotASequence) {
     Decoding decoder;
     decoder.feed("\x1b", 0);
-    EXPECT_EQ(describe(decoder.feed("[A", 30)), "011b 1a5b 1e41");
+    EXPECT_EQ(describe(decoder.expire(30)), "011b");
+    EXPECT_EQ(describe(decoder.feed("[A", 30)), "1a5b 1e41");
+}
+
+// Bytes that were readable came without a silence, however late the reader took them.
+TEST(InputDecoder, BytesReadLateStillJoinTheSequence) {
+    Decoding decoder;
+    decoder.feed("\x1b", 0);
+    EXPECT_EQ(describe(decoder.feed("[A", 800)), "4800");
 }
 
 TEST(InputDecoder, SequenceJoinedAcrossReadsWithinTheTimeout) {

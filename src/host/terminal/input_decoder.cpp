@@ -172,7 +172,7 @@ std::vector<int> parameters_of(std::string_view text) {
 }  // namespace
 
 std::vector<TerminalEvent> InputDecoder::feed(std::string_view bytes, int64_t now_ms) {
-    std::vector<TerminalEvent> out = expire(now_ms);
+    std::vector<TerminalEvent> out;
     if (bytes.empty()) return out;
     pending_.append(bytes);
     last_byte_ms_ = now_ms;

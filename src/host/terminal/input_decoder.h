@@ -45,15 +45,17 @@ struct InputEvent {
 };
 
 // Stateful across reads: a sequence split between two reads is joined, and an Esc is only
-// an Esc once escape_timeout_ms of silence follow it.
+// an Esc once escape_timeout_ms of silence follow it. Only the reader knows whether there was
+// silence (nothing readable), so it settles with expire(); bytes fed always join what is
+// unfinished, however late they are read.
 class InputDecoder {
   public:
     static constexpr int64_t escape_timeout_ms = 25;
 
-    // Decodes bytes that arrived at now_ms, after settling what waited past its timeout.
+    // Decodes bytes read at now_ms, joined to whatever was unfinished.
     std::vector<TerminalEvent> feed(std::string_view bytes, int64_t now_ms);
     // Settles an unfinished sequence whose silence has lasted long enough: a lone Esc is
-    // the Esc key, anything else unfinished is dropped.
+    // the Esc key, anything else unfinished is dropped. Called only when nothing is readable.
     std::vector<TerminalEvent> expire(int64_t now_ms);
     // When expire() has something to settle.
     std::optional<int64_t> deadline_ms() const;

@@ -1,17 +1,24 @@
 // The terminal host's shell: the tty, its modes, signals and the poll loop.
 #include "host/terminal/terminal_host.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
+#include "host/terminal/fatal_signals.h"
 #include "host/terminal/images.h"
+#include "host/terminal/job_control.h"
 
 namespace host {
 
@@ -27,11 +34,46 @@ constexpr std::string_view leave_sequence =
     "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l"
     "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
+// CAN: ends whatever sequence a write given up halfway left open in the terminal.
+constexpr std::string_view cancel_sequence = "\x18";
+// How long bytes are still offered to a terminal that stopped reading, once a signal has come.
+constexpr int64_t patience_after_signal_ms = 100;
+// Reads of input per wait: a storm is taken in (and its excess dropped) quickly, yet a wait
+// still ends.
+constexpr int reads_per_wait = 64;
+
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, s);
     return set;
+}
+
+bool ends_run(int signal) {
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT;
+}
+
+// A description of the output terminal of our own, so that making it non-blocking does not
+// touch the one the shell shares with us; -1 when the terminal cannot be opened again.
+int open_own_output(int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const int own = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return -1;
+    struct stat a {
+    }, b{};
+    if (fstat(fd, &a) != 0 || fstat(own, &b) != 0 || !isatty(own) || a.st_rdev != b.st_rdev) {
+        ::close(own);
+        return -1;
+    }
+    return own;
+}
+
+bool same_terminal(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+           sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace
@@ -51,20 +93,60 @@ TerminalHost::TerminalHost(Options options)
     if (tcgetattr(options_.input_fd, &saved_termios_) != 0) {
         throw std::system_error(errno, std::generic_category(), "reading the terminal settings");
     }
+    sigemptyset(&deferred_signals_);
     // Signals are read from a descriptor in the poll loop rather than interrupting the program.
-    const sigset_t set = handled_signals();
-    sigprocmask(SIG_BLOCK, &set, &saved_mask_);
-    signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
+    // SIGPIPE is only blocked: a write to a pipe that lost its reader fails with EPIPE, and
+    // that is said like any other failed write.
+    sigset_t set = handled_signals();
+    sigset_t old_mask;
+    sigaddset(&set, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &set, &old_mask);
+    sigdelset(&set, SIGPIPE);
+    signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signal_fd_ < 0) {
         const int error = errno;
-        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         throw std::system_error(error, std::generic_category(), "signalfd");
     }
-    enter_screen();
-    probe_images();
+    out_fd_ = open_own_output(options_.output_fd);
+    own_out_fd_ = out_fd_ >= 0;
+    if (!own_out_fd_) {
+        out_fd_ = options_.output_fd;
+        shared_out_flags_ = fcntl(out_fd_, F_GETFL);
+        if (shared_out_flags_ >= 0) fcntl(out_fd_, F_SETFL, shared_out_flags_ | O_NONBLOCK);
+    }
+    try {
+        enter_screen();
+        probe_images();
+        // Again: the way back now holds the removal of kitty's images.
+        if (in_screen_) {
+            fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
+                               std::string(cancel_sequence) + leave_bytes());
+        }
+    } catch (const pc::ProgramExit&) {
+        // A signal while the terminal would not take our bytes: ending_status_ holds it, and
+        // the first wait ends the run.
+    }
 }
 
-TerminalHost::~TerminalHost() { restore(); }
+TerminalHost::~TerminalHost() {
+    restore();
+    if (signal_fd_ >= 0) ::close(signal_fd_);
+    signal_fd_ = -1;
+    if (own_out_fd_) {
+        ::close(out_fd_);
+    } else if (shared_out_flags_ >= 0) {
+        fcntl(out_fd_, F_SETFL, shared_out_flags_);
+    }
+    out_fd_ = -1;
+}
+
+std::string TerminalHost::leave_bytes() const {
+    std::string bytes;
+    if (image_kind_ == ImageKind::kitty) bytes += kitty_delete_all();
+    bytes += leave_sequence;
+    return bytes;
+}
 
 void TerminalHost::enter_screen() {
     struct termios raw = saved_termios_;
@@ -76,8 +158,11 @@ void TerminalHost::enter_screen() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(options_.input_fd, TCSADRAIN, &raw);
+    // Now, not after the output drained: a terminal that is not reading must not hold us.
+    tcsetattr(options_.input_fd, TCSANOW, &raw);
     in_screen_ = true;
+    fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
+                       std::string(cancel_sequence) + leave_bytes());
     write_all(enter_sequence);
     update_size();
     full_redraw_ = true;
@@ -86,34 +171,36 @@ void TerminalHost::enter_screen() {
 void TerminalHost::leave_screen() {
     if (!in_screen_) return;
     in_screen_ = false;
+    fatal_signals::disarm();
+    leaving_ = true;
     std::string bytes;
-    if (image_kind_ == ImageKind::kitty) bytes += kitty_delete_all();
-    bytes += leave_sequence;
-    write_all(bytes);
-    // Flush as well: mouse reports still in flight, or a late probe reply, are ours, not the
-    // shell's.
-    tcsetattr(options_.input_fd, TCSAFLUSH, &saved_termios_);
+    if (output_cut_) {
+        // The terminal stopped reading and a signal ended the run: the frames it has not
+        // taken are of no use now, only the way back is.
+        tcflush(out_fd_, TCOFLUSH);
+        bytes += cancel_sequence;
+    }
+    bytes += leave_bytes();
+    if (out_fd_ >= 0 && !hung_up_) write_to(out_fd_, bytes, true);
+    leaving_ = false;
+    output_cut_ = false;
+    // Mouse reports still in flight, or a late probe reply, are ours, not the shell's.
+    tcsetattr(options_.input_fd, TCSANOW, &saved_termios_);
+    tcflush(options_.input_fd, TCIFLUSH);
 }
 
-void TerminalHost::restore() {
-    leave_screen();
-    if (signal_fd_ >= 0) {
-        close(signal_fd_);
-        signal_fd_ = -1;
-        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
-    }
-}
+void TerminalHost::restore() { leave_screen(); }
 
 void TerminalHost::write_held_output() {
+    leaving_ = true;
     for (const auto& [fd, text] : held_output_) {
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
+        if (out_fd_ >= 0 && same_terminal(fd, out_fd_)) {
+            write_all(text);
+        } else {
+            write_to(fd, text, false);
         }
     }
+    leaving_ = false;
     held_output_.clear();
 }
 
@@ -132,23 +219,84 @@ int64_t TerminalHost::now_ms() {
 }
 
 bool TerminalHost::write_all(std::string_view bytes) {
+    if (out_fd_ < 0 || hung_up_) return false;
+    return write_to(out_fd_, bytes, false);
+}
+
+// While the run goes on, a signal that ends it ends it here, with the bytes unsent. While
+// leaving, signals change nothing but our patience: after one, what the terminal has not taken
+// within a moment is given up, so that the process ends; the way back out of the screen is
+// first given room by discarding the frames the terminal never took.
+bool TerminalHost::write_to(int fd, std::string_view bytes, bool may_discard_queued) {
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A descriptor we did not make non-blocking (standard error on a pipe) is written no more
+    // than it can take at once once poll says it has room.
+    const bool blocking = fd != out_fd_ && !regular;
+    std::optional<int64_t> give_up_at;
+    if (leaving_ && output_cut_) give_up_at = now_ms() + patience_after_signal_ms;
     size_t done = 0;
+    bool room_known = regular;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(options_.output_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            if (errno == EAGAIN) {
-                struct pollfd p {
-                    options_.output_fd, POLLOUT, 0
-                };
-                poll(&p, 1, 100);
+        if (blocking && !room_known) {
+            errno = EAGAIN;
+        } else {
+            size_t length = bytes.size() - done;
+            if (blocking) length = std::min<size_t>(length, PIPE_BUF);
+            const ssize_t n = ::write(fd, bytes.data() + done, length);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                room_known = regular;
+                continue;
             }
-            continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || errno != EAGAIN) {
+                if (fd == out_fd_) hung_up_ = true;
+                return false;
+            }
         }
-        if (n <= 0) {
-            hung_up_ = true;
+        // No room now: wait for it, for a signal, and (while running) for input that may hold
+        // a Ctrl+C.
+        int timeout = -1;
+        if (give_up_at) {
+            const int64_t left = *give_up_at - now_ms();
+            if (left <= 0) {
+                if (fd == out_fd_) output_cut_ = true;
+                return false;
+            }
+            timeout = static_cast<int>(left);
+        }
+        const bool watch_input = !leaving_ && early_input_.size() < InputFeed::key_capacity;
+        struct pollfd fds[3] = {{fd, POLLOUT, 0},
+                                {signal_fd_, POLLIN, 0},
+                                {watch_input ? options_.input_fd : -1, POLLIN, 0}};
+        const int ready = poll(fds, 3, timeout);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        if (fds[1].revents & POLLIN) {
+            const int signal = take_signal();
+            if (leaving_) {
+                if (signal != 0 && !give_up_at) {
+                    give_up_at = now_ms() + patience_after_signal_ms;
+                    if (may_discard_queued && fd == out_fd_) {
+                        tcflush(fd, TCOFLUSH);
+                        ::write(fd, cancel_sequence.data(), cancel_sequence.size());
+                        done = 0;
+                    }
+                }
+            } else if (ends_run(signal)) {
+                if (fd == out_fd_) output_cut_ = true;
+                end_run(signal);
+            } else if (signal != 0) {
+                sigaddset(&deferred_signals_, signal);
+            }
+        }
+        if (fds[2].revents & POLLIN) read_input_while_stuck();
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            if (fd == out_fd_) hung_up_ = true;
             return false;
         }
-        done += static_cast<size_t>(n);
+        if (fds[0].revents & POLLOUT) room_known = true;
     }
     return true;
 }
@@ -161,12 +309,11 @@ void TerminalHost::probe_images() {
     for (;;) {
         const int64_t left = deadline - now_ms();
         if (left <= 0) break;
-        struct pollfd p {
-            options_.input_fd, POLLIN, 0
-        };
-        const int r = poll(&p, 1, static_cast<int>(left));
+        // A signal is not kept waiting for the reply: the first wait answers it.
+        struct pollfd p[2] = {{options_.input_fd, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
+        const int r = poll(p, 2, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || !(p.revents & POLLIN)) break;
+        if (r <= 0 || !(p[0].revents & POLLIN) || (p[1].revents & POLLIN)) break;
         char buffer[512];
         const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -253,8 +400,8 @@ void TerminalHost::present(const pc::DisplaySource& source) {
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
 }
 
-// Keys and mouse reports reach the PC through the feed, which meters them.
-bool TerminalHost::apply(const pc::DisplaySource& display, pc::InputSide& input,
+// Keys and mouse reports reach the PC through the feed, which meters and bounds them.
+void TerminalHost::queue(const pc::DisplaySource& display,
                          const std::vector<TerminalEvent>& events) {
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
@@ -272,10 +419,74 @@ bool TerminalHost::apply(const pc::DisplaySource& display, pc::InputSide& input,
                 break;
         }
     }
-    return feed_.deliver(input);
 }
 
-void TerminalHost::end_run(int signal) { throw pc::ProgramExit{128 + signal}; }
+bool TerminalHost::input_readable() {
+    struct pollfd p {
+        options_.input_fd, POLLIN, 0
+    };
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & POLLIN) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) end_run(SIGHUP);
+    return false;
+}
+
+void TerminalHost::read_input(const pc::DisplaySource& display) {
+    for (int reads = 0; reads < reads_per_wait && input_readable(); ++reads) {
+        char buffer[4096];
+        const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) end_run(SIGHUP);
+        queue(display, decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
+    }
+}
+
+void TerminalHost::read_input_while_stuck() {
+    char buffer[4096];
+    const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
+    if (n <= 0) return;  // a hang-up is answered by the next wait
+    for (const TerminalEvent& e :
+         decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms())) {
+        if (e.kind == TerminalEvent::Kind::signal && ends_run(e.signal)) {
+            output_cut_ = true;
+            end_run(e.signal);
+        }
+        // Beyond the bound a storm's keys are dropped, as the feed would drop them.
+        if (early_input_.size() < InputFeed::key_capacity ||
+            e.kind == TerminalEvent::Kind::signal) {
+            early_input_.push_back(e);
+        }
+    }
+}
+
+void TerminalHost::settle(const pc::DisplaySource& display) {
+    const std::optional<int64_t> due = decoder_.deadline_ms();
+    if (!due || now_ms() < *due || input_readable()) return;
+    queue(display, decoder_.expire(now_ms()));
+}
+
+int TerminalHost::take_signal() {
+    if (signal_fd_ < 0) return 0;
+    struct signalfd_siginfo info {};
+    const ssize_t n = ::read(signal_fd_, &info, sizeof info);
+    return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
+}
+
+void TerminalHost::answer_signals(const pc::DisplaySource& display) {
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&deferred_signals_, s) == 1) {
+            sigdelset(&deferred_signals_, s);
+            handle_signal(display, s);
+        }
+    }
+    while (const int s = take_signal()) handle_signal(display, s);
+}
+
+// The first reason to end decides the status.
+void TerminalHost::end_run(int signal) {
+    if (!ending_status_) ending_status_ = 128 + signal;
+    throw pc::ProgramExit{*ending_status_};
+}
 
 void TerminalHost::handle_signal(const pc::DisplaySource& display, int signal) {
     switch (signal) {
@@ -293,12 +504,18 @@ void TerminalHost::handle_signal(const pc::DisplaySource& display, int signal) {
                 present(display);
             }
             break;
+        case SIGPIPE:
+            break;
         default:
             end_run(signal);
     }
 }
 
 void TerminalHost::suspend(const pc::DisplaySource& display) {
+    // Where no shell with job control could continue us (we lead our own session, or our
+    // group is orphaned), a stop would be for good: it is ignored, as the kernel ignores the
+    // tty's own Ctrl+Z for such a group.
+    if (!stop_can_be_continued(own_process_ids(), process_ids)) return;
     leave_screen();
     // Stop the whole job as the tty's own Ctrl+Z would, so that a shell or make waiting on us
     // stops too and the prompt comes back; ourselves with SIGSTOP, which also works where the
@@ -322,25 +539,27 @@ void TerminalHost::suspend(const pc::DisplaySource& display) {
 
 void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                         std::optional<int64_t> deadline_ms) {
+    if (ending_status_) throw pc::ProgramExit{*ending_status_};
+    // Signals first, then what the terminal has sent by now: neither waits behind the keys
+    // held for the program, so no backlog can hold off Ctrl+C, a signal or an Esc.
+    answer_signals(display);
     present(display);
     if (!early_input_.empty()) {
         const std::vector<TerminalEvent> early = std::move(early_input_);
         early_input_.clear();
-        if (apply(display, input, early)) return;
+        queue(display, early);
     }
-    if (feed_.deliver(input)) return;
+    read_input(display);
     for (;;) {
+        settle(display);
+        if (feed_.deliver(input)) return;
         const int64_t now = now_ms();
-        const std::optional<int64_t> settle = decoder_.deadline_ms();
-        if (settle && now >= *settle) {
-            if (apply(display, input, decoder_.expire(now))) return;
-            continue;
-        }
         if (deadline_ms && now >= *deadline_ms) return;
         int timeout = -1;
         std::optional<int64_t> wake = deadline_ms;
-        if (settle && (!wake || *settle < *wake)) wake = settle;
-        if (wake) timeout = static_cast<int>(std::min<int64_t>(*wake - now, 1 << 30));
+        const std::optional<int64_t> due = decoder_.deadline_ms();
+        if (due && (!wake || *due < *wake)) wake = due;
+        if (wake) timeout = static_cast<int>(std::clamp<int64_t>(*wake - now, 0, 1 << 30));
 
         struct pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
@@ -348,25 +567,12 @@ void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        if (fds[1].revents & POLLIN) {
-            struct signalfd_siginfo info {};
-            if (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                handle_signal(display, static_cast<int>(info.ssi_signo));
-            }
-        }
-        bool delivered = false;
+        if (fds[1].revents & POLLIN) answer_signals(display);
         if (fds[0].revents & POLLIN) {
-            char buffer[4096];
-            const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) end_run(SIGHUP);
-            delivered =
-                apply(display, input,
-                      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms()));
+            read_input(display);
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             end_run(SIGHUP);
         }
-        if (delivered) return;
     }
 }
 

@@ -31,21 +31,28 @@ class TerminalHost : public pc::Host {
     };
 
     // Takes the terminal: raw mode, the alternate screen, cursor hidden, all-motion mouse
-    // reporting; then asks the terminal which images it can show.
+    // reporting; then asks the terminal which images it can show. A fatal signal (SIGSEGV and
+    // the like) gives the terminal back before the process dies of it.
     explicit TerminalHost(Options options);
-    // Gives the terminal back as it was found.
+    // Gives the terminal back as it was found. The signals it answered stay blocked: one that
+    // arrives while the process finishes (or a Ctrl+C that the restored terminal turns into
+    // SIGINT) must not change the status the first one decided, nor cut the messages short.
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
     int64_t now_ms() override;
-    // Ends the run with pc::ProgramExit{128 + signal} on Ctrl+C, Ctrl+\, hang-up or SIGTERM.
+    // Ends the run with pc::ProgramExit{128 + signal} on Ctrl+C, Ctrl+\, hang-up or SIGTERM,
+    // answered before any input held, and also while a write to the terminal waits for room;
+    // once ended, every later wait ends it again with the same status.
     void wait(const pc::DisplaySource& display, pc::InputSide& input,
               std::optional<int64_t> deadline_ms) override;
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
 
-    // Gives the terminal back now (again harmless), then writes out the held-back text.
+    // Gives the terminal back now (again harmless), then writes out the held-back text. Neither
+    // waits for ever on a terminal that stopped reading: once a signal has come, what cannot
+    // be written within a moment is given up.
     void restore();
     void write_held_output();
 
@@ -59,10 +66,26 @@ class TerminalHost : public pc::Host {
     void update_size();
     // Draws the display when its generation moved since the last frame (or a redraw is due).
     void present(const pc::DisplaySource& source);
+    // Writes everything to the terminal, waiting for room as long as it takes; a signal that
+    // ends the run ends it from here too. False when the terminal has gone away, or, while
+    // leaving, when the terminal has not taken the bytes within a moment of a signal.
     bool write_all(std::string_view bytes);
-    // Applies decoded input; true when something reached the PC.
-    bool apply(const pc::DisplaySource& display, pc::InputSide& input,
-               const std::vector<TerminalEvent>& events);
+    bool write_to(int fd, std::string_view bytes, bool may_discard_queued);
+    // The sequence that gives the screen back, kitty's images included.
+    std::string leave_bytes() const;
+    // Hands decoded input to the feed; the signals among it are answered at once.
+    void queue(const pc::DisplaySource& display, const std::vector<TerminalEvent>& events);
+    // Reads what the terminal has sent so far (a bounded amount), without waiting.
+    void read_input(const pc::DisplaySource& display);
+    // Reads input while a write waits for room: only the signals are answered now.
+    void read_input_while_stuck();
+    bool input_readable();
+    // An unfinished sequence becomes what it is only after a silence on the input: bytes
+    // already readable are never that silence, however long the program worked meanwhile.
+    void settle(const pc::DisplaySource& display);
+    // The next signal read from the signal descriptor, or 0.
+    int take_signal();
+    void answer_signals(const pc::DisplaySource& display);
     void handle_signal(const pc::DisplaySource& display, int signal);
     void suspend(const pc::DisplaySource& display);
     [[noreturn]] void end_run(int signal);
@@ -71,10 +94,20 @@ class TerminalHost : public pc::Host {
     ColourMode colour_mode_;
     ImageKind image_kind_ = ImageKind::symbols;
     struct termios saved_termios_ {};
-    sigset_t saved_mask_{};
     int signal_fd_ = -1;
+    // Our own description of the output terminal, non-blocking, so that no write can hold the
+    // process; or the shared one, made non-blocking for the run and put back.
+    int out_fd_ = -1;
+    bool own_out_fd_ = false;
+    int shared_out_flags_ = -1;
     bool in_screen_ = false;
     bool hung_up_ = false;
+    bool leaving_ = false;
+    // A write was given up with bytes unsent: the terminal may hold a sequence cut short.
+    bool output_cut_ = false;
+    std::optional<int> ending_status_;
+    // Signals that came while a write waited, answered at the next wait.
+    sigset_t deferred_signals_{};
 
     int columns_ = 80;
     int rows_ = 25;
@@ -93,7 +126,8 @@ class TerminalHost : public pc::Host {
     InputDecoder decoder_;
     InputTranslator translator_;
     InputFeed feed_;
-    std::vector<TerminalEvent> early_input_;  // typed while the terminal was being probed
+    // Typed while the terminal was being probed, or while a write waited for room.
+    std::vector<TerminalEvent> early_input_;
     std::vector<std::pair<int, std::string>> held_output_;
 };
 

@@ -1,0 +1,46 @@
+// Job control: is our process group orphaned, as POSIX has it, as far as our ancestors show.
+#include "host/terminal/job_control.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace host {
+
+bool stop_can_be_continued(const ProcessIds& self,
+                           const std::function<std::optional<ProcessIds>(pid_t)>& lookup) {
+    if (self.pid == self.session) return false;
+    ProcessIds member = self;
+    // A chain longer than this is a loop in what /proc told us.
+    for (int depth = 0; depth < 64; ++depth) {
+        if (member.parent <= 0) return false;  // the top of the tree has no shell above it
+        const std::optional<ProcessIds> parent = lookup(member.parent);
+        if (!parent) return true;
+        if (parent->session != self.session) return false;
+        if (parent->group != self.group) return true;
+        member = *parent;
+    }
+    return false;
+}
+
+std::optional<ProcessIds> process_ids(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) return std::nullopt;
+    // "pid (command) state ppid pgrp session ...": the command may hold blanks and brackets.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    long parent = 0, group = 0, session = 0;
+    if (!(fields >> state >> parent >> group >> session)) return std::nullopt;
+    return ProcessIds{pid, static_cast<pid_t>(parent), static_cast<pid_t>(group),
+                      static_cast<pid_t>(session)};
+}
+
+ProcessIds own_process_ids() { return ProcessIds{getpid(), getppid(), getpgrp(), getsid(0)}; }
+
+}  // namespace host

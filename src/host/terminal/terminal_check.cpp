@@ -1,0 +1,17 @@
+// The terminal types that cannot show a screen of cells.
+#include "host/terminal/terminal_check.h"
+
+#include <string_view>
+
+namespace host {
+
+std::optional<std::string> unusable_terminal(const char* term) {
+    const std::string_view t = term != nullptr ? term : "";
+    // "dumb" and its variants ("dumb-emacs-ansi" has colours but still no cursor addressing).
+    if (t == "dumb" || t.starts_with("dumb-")) {
+        return "needs a terminal that can move the cursor (TERM is \"" + std::string(t) + "\")";
+    }
+    return std::nullopt;
+}
+
+}  // namespace host
