@@ -11,6 +11,8 @@ void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLength
                  std::FILE* stream) {
     report::BioSeries series = report::compute_series(birth, start, end, month_lengths);
     report::write_report(stream, name, birth, start, series);
+    // The report is in the file before its chart is shown, whatever becomes of the run then.
+    std::fflush(stream);
     graphics::draw_chart(machine, bgi, name, start, series, month_lengths);
 }
 

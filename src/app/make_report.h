@@ -10,9 +10,9 @@
 
 namespace app {
 
-// Computes the series, appends its report to `stream`, then shows the chart from the same
-// series (the chart rescales it in place, so the report comes first). Returns in text mode
-// once the chart has been left. The dates must have passed the form's checks.
+// Computes the series, appends its report to `stream` and hands it to the system, then shows
+// the chart from the same series (the chart rescales it in place, so the report comes first).
+// Returns in text mode once the chart has been left. The dates must have passed the form's checks.
 void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
                  const char* name, calendar::Date birth, calendar::Date start, calendar::Date end,
                  std::FILE* stream);

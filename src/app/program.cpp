@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/entry_form.h"
@@ -12,6 +13,7 @@
 #include "calendar/calendar.h"
 #include "graphics/opening_picture.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/dos_file.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"
 #include "textscreen/console.h"
@@ -26,68 +28,68 @@ namespace {
 constexpr const char* result_file_name = "bio.tab";
 
 // The result stream of the run. It is closed on every way out, an exception included, so
-// the reports written so far always reach the file. A write that failed is remembered with
-// its reason, so the run can say so when it ends.
+// the reports written so far always reach the file. What went wrong with it is remembered, so
+// the run can say so when it ends: a failed write with its own reason, a run ended while the
+// file would take no more, and a file that lost its name (deleted with its folder, say) and so
+// every report with it.
 class ResultFile {
   public:
-    ResultFile() = default;
-    ResultFile(const ResultFile&) = delete;
-    ResultFile& operator=(const ResultFile&) = delete;
-    ~ResultFile() { close(); }
+    explicit ResultFile(pc::Machine& machine) : file_(machine) {}
 
     // Creates or empties the file. Binary: the report writer puts CR LF itself.
-    bool open() {
-        stream_ = std::fopen(result_file_name, "w+b");
-        if (!stream_) error_ = errno;
-        return stream_ != nullptr;
-    }
-    std::FILE* stream() const { return stream_; }
+    bool open() { return file_.create(result_file_name); }
+    std::FILE* stream() const { return file_.stream(); }
 
-    void note_write_errors() {
-        if (stream_ && !write_failed_ && std::ferror(stream_)) {
-            write_failed_ = true;
-            error_ = errno;
+    // After each report: is it still somewhere anyone can read it?
+    void check_name() {
+        if (file_.stream() && !file_.still_named()) unnamed_ = true;
+    }
+
+    // The problem to tell at the end of the run, or an empty text; closes the file.
+    std::string close() {
+        check_name();
+        if (file_.close() && !unnamed_) return {};
+        std::string text = "biorhythm: ";
+        if (unnamed_) {
+            text += "\"" + std::string(result_file_name) +
+                    "\" was deleted while the program ran: its reports are lost";
+        } else if (file_.interrupted_by()) {
+            text += "the run ended before \"" + std::string(result_file_name) +
+                    "\" took every report (nothing was reading it)";
+        } else {
+            text += file_problem("could not write all reports to", file_.error());
         }
+        return text + "\n";
     }
+    std::optional<int> interrupted_by() const { return file_.interrupted_by(); }
 
-    // True when everything written reached the file and it closed cleanly.
-    bool close() {
-        if (!stream_) return !write_failed_;
-        note_write_errors();
-        errno = 0;
-        if (std::fclose(stream_) != 0 && !write_failed_) {
-            write_failed_ = true;
-            error_ = errno;
-        }
-        stream_ = nullptr;
-        return !write_failed_;
+    int error() const { return file_.error(); }
+
+    static std::string file_problem(const char* what, int error) {
+        std::string text = what;
+        text += " \"";
+        text += result_file_name;
+        text += "\": ";
+        text += error != 0 ? std::strerror(error) : "write error";
+        return text;
     }
-
-    int error() const { return error_; }
 
   private:
-    std::FILE* stream_ = nullptr;
-    bool write_failed_ = false;
-    int error_ = 0;
+    pc::DosFile file_;
+    bool unnamed_ = false;
 };
 
-std::string file_problem(const char* what, int error) {
-    std::string text = "biorhythm: ";
-    text += what;
-    text += " \"";
-    text += result_file_name;
-    text += "\": ";
-    text += error != 0 ? std::strerror(error) : "write error";
-    text += "\n";
-    return text;
-}
-
-// Closes the result file at the end of the run; a report that did not fully reach the disk
-// turns the status into 1.
+// Closes the result file at the end of the run; reports that did not all reach the file turn
+// the status into 1, or into the status of the signal that ended the wait for them.
 int finish(pc::Machine& machine, ResultFile& result, int status) {
-    if (!result.close()) {
-        machine.write_stderr(file_problem("could not write all reports to", result.error()));
-        if (status == 0) status = 1;
+    const std::string problem = result.close();
+    if (!problem.empty()) {
+        machine.write_stderr(problem);
+        if (const std::optional<int> ending = result.interrupted_by()) {
+            status = *ending;
+        } else if (status == 0) {
+            status = 1;
+        }
     }
     return status;
 }
@@ -119,7 +121,8 @@ int run(pc::Machine& machine, ResultFile& result) {
     draw_form(machine);
     int16_t field_column = form_columns::day;
     if (!result.open()) {
-        machine.write_stderr(file_problem("cannot create", result.error()));
+        machine.write_stderr(
+            "biorhythm: " + ResultFile::file_problem("cannot create", result.error()) + "\n");
         return 1;
     }
 
@@ -205,7 +208,7 @@ int run(pc::Machine& machine, ResultFile& result) {
         save_page(machine, pages::form, saved_form);
         show_page(machine, pages::report);
         make_report(machine, bgi, month_lengths, name, birth, start, end, result.stream());
-        result.note_write_errors();
+        result.check_name();
         restore_page(machine, pages::form, saved_form);
         show_page(machine, pages::form);
     }
@@ -214,10 +217,12 @@ int run(pc::Machine& machine, ResultFile& result) {
 }  // namespace
 
 int run_program(pc::Machine& machine) {
-    ResultFile result;
+    ResultFile result(machine);
     try {
         return run(machine, result);
     } catch (const pc::ProgramExit& exit) {
+        // The run is over: closing the file must not wait for it any more.
+        machine.end_run_at_next_wait(exit.status);
         return finish(machine, result, exit.status);
     }
 }

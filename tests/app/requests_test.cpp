@@ -1,6 +1,11 @@
 // Requests: values held in their field, blank fields, the six checks and their dialog, accepted
 // requests with report and chart, and the ways a run ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <optional>
 
 #include "app/program.h"
 #include "golden.h"
@@ -380,6 +385,88 @@ TEST_F(Requests, ReportThatDoesNotReachTheDiskEndsWithStatusOne) {
     esc();
     EXPECT_EQ(run(), 1);
     EXPECT_NE(h.err.find("\"bio.tab\": No space left on device"), std::string::npos) << h.err;
+}
+
+// A report is on disk while its chart is shown, not only when the file is closed: whatever
+// ends the run meanwhile (a kill, a power cut) cannot take it.
+TEST_F(Requests, ReportIsInTheFileWhileItsChartIsShown) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    enter();
+    type(" ");
+    esc();
+    std::optional<std::string> during_chart;
+    h.on_wait = [&](const pc::DisplaySource& display, std::optional<int64_t> deadline) {
+        if (!deadline && !during_chart && display.display().graphics) {
+            during_chart = result_file();
+        }
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(during_chart);
+    expect_golden(golden_path("report", "worked_example.tab"), *during_chart,
+                  test_support::Golden::theirs);
+}
+
+// The working folder deleted while the program runs takes bio.tab and every report with it:
+// that is said, and the run does not end as if all went well.
+TEST_F(Requests, ResultFileDeletedDuringTheRunIsSaidAndEndsWithStatusOne) {
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    enter();
+    type(" ");
+    esc();
+    bool deleted = false;
+    h.on_wait = [&](const pc::DisplaySource& display, std::optional<int64_t> deadline) {
+        if (!deadline && !deleted && display.display().graphics) {
+            std::filesystem::remove(dir() / "bio.tab");
+            deleted = true;
+        }
+    };
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(deleted);
+    EXPECT_NE(h.err.find("\"bio.tab\" was deleted while the program ran"), std::string::npos)
+        << h.err;
+}
+
+// bio.tab a FIFO that nobody reads: the reports that fit are kept whole, the write that waits
+// for room waits as any wait does, and ending the run there ends it with the status given.
+TEST_F(Requests, ResultFifoNobodyReadsWaitsUntilTheRunIsEnded) {
+    alarm(60);  // a write that blocks the process fails the test rather than hanging it
+    const std::filesystem::path fifo = dir() / "bio.tab";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Holding a reader that never reads keeps what was written for the test to look at.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Twelve reports of the worked example are more than the pipe's 64 KiB.
+    for (int i = 0; i < 12; ++i) {
+        if (i == 0) {
+            request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+        }
+        enter();
+        type(" ");
+    }
+    int retries = 0;
+    h.on_wait = [&](const pc::DisplaySource&, std::optional<int64_t> deadline) {
+        if (deadline && ++retries == 40) throw pc::ProgramExit{143};
+    };
+    m = std::make_unique<pc::Machine>();
+    m->set_host(&h);
+    EXPECT_EQ(app::run_program(*m), 143);
+    alarm(0);
+    EXPECT_NE(h.err.find("the run ended before \"bio.tab\" took every report"), std::string::npos)
+        << h.err;
+    std::string held;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+        held.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(reader);
+    const std::string report = read_bytes(golden_path("report", "worked_example.tab"));
+    const size_t whole = held.size() / report.size();
+    EXPECT_GE(whole, 3u) << "the pipe holds about 64 KiB";
+    EXPECT_LT(whole, 12u);
+    EXPECT_TRUE(report.starts_with(held.substr(whole * report.size())));
+    for (size_t k = 0; k < whole; ++k) {
+        EXPECT_EQ(held.substr(k * report.size(), report.size()), report) << "report " << k;
+    }
 }
 
 TEST_F(Requests, EscWithNothingWrittenIsStatusZeroAndSilent) {

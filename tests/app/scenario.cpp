@@ -1,6 +1,7 @@
 // The scenario fixture: temporary working directory, counted script, snapshots and goldens.
 #include "scenario.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,11 +12,15 @@ namespace scenario {
 
 void RecordingHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                          std::optional<int64_t> deadline_ms) {
+    if (on_wait) on_wait(display, deadline_ms);
     if (!deadline_ms && exit_after) {
         if (exit_after->first == 0) throw pc::ProgramExit{exit_after->second};
         --exit_after->first;
     }
     ScriptedHost::wait(display, input, deadline_ms);
+    // As a real host's poll loop does, a wait leaves some errno behind: nothing may read an
+    // errno across one.
+    errno = EAGAIN;
 }
 
 std::ostream& operator<<(std::ostream& os, const Cell& c) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class RecordingHost : public host::ScriptedHost {
     std::string err;
     // Untimed waits left before the host ends the run with this status.
     std::optional<std::pair<int, int>> exit_after;
+    // Called at every wait first, with what the monitor shows: a test looks at files or ends
+    // the run (throws pc::ProgramExit) at the moment it needs.
+    std::function<void(const pc::DisplaySource&, std::optional<int64_t> deadline_ms)> on_wait;
 };
 
 // Where a field's editor shows its cursor cell.

@@ -349,6 +349,7 @@ int64_t Machine::now_ms() const {
 }
 
 void Machine::wait(std::optional<int64_t> deadline_ms) {
+    if (ending_status_) throw ProgramExit{*ending_status_};
     if (host_) {
         host_->wait(*this, *this, deadline_ms);
         return;

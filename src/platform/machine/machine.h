@@ -174,6 +174,13 @@ class Machine final : public DisplaySource, public InputSide {
     // Blocks until input or the deadline (milliseconds on the host's clock); without a host
     // there is nothing to wait for.
     void wait(std::optional<int64_t> deadline_ms);
+    // Makes every wait from now on end the run with this status (pc::ProgramExit): for an end
+    // that was met where it could not be passed on (inside a C stream's write), and for the
+    // time after the run has ended, when nothing may wait any more. The first status stays.
+    void end_run_at_next_wait(int status) {
+        if (!ending_status_) ending_status_ = status;
+    }
+    std::optional<int> ending_status() const { return ending_status_; }
 
   private:
     struct MouseDriver {
@@ -208,6 +215,7 @@ class Machine final : public DisplaySource, public InputSide {
 
     MouseDriver mouse_;
     uint64_t generation_ = 0;
+    std::optional<int> ending_status_;
 };
 
 }  // namespace pc

@@ -1,0 +1,55 @@
+// A file the program writes through a C stream, as DOS gave it one, but on this computer's
+// files: a write the file cannot take yet never blocks the process, the reason of a failed
+// write is kept, and whether the file still has a name can be asked.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+class DosFile {
+  public:
+    explicit DosFile(Machine& machine) : machine_(machine) {}
+    ~DosFile() { close(); }
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    // Creates the file or empties it, open for reading and writing ("w+"), binary: the bytes
+    // written are the bytes in the file. False, with error(), when it cannot be.
+    bool create(const char* name);
+    std::FILE* stream() const { return stream_; }
+
+    // Hands everything the stream holds to the system, so that it is in the file whatever
+    // becomes of the process. A file that takes nothing for now (a FIFO nobody reads yet) is
+    // waited for through the Machine, where the host keeps the screen and answers signals.
+    bool flush();
+    // False once the file has no name left: deleted, or its folder with it.
+    bool still_named() const;
+    // Closes; false when anything written did not reach the file. Harmless again.
+    bool close();
+
+    // The errno of the first write or open that failed, 0 when none did.
+    int error() const { return error_; }
+    bool failed() const { return failed_; }
+    // The status a wait for room was ended with, when it was: the writes after it failed.
+    std::optional<int> interrupted_by() const { return interrupted_by_; }
+
+  private:
+    static ssize_t write_bytes(void* cookie, const char* bytes, size_t size);
+    static ssize_t read_bytes(void* cookie, char* bytes, size_t size);
+    static int seek(void* cookie, off64_t* offset, int whence);
+    static int close_fd(void* cookie);
+    void fail(int error);
+
+    Machine& machine_;
+    std::FILE* stream_ = nullptr;
+    int fd_ = -1;
+    bool failed_ = false;
+    int error_ = 0;
+    std::optional<int> interrupted_by_;
+};
+
+}  // namespace pc
