@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -607,6 +609,73 @@ TEST_F(KitFiles, TruncatedDataShowsTheLinesBeforeTheCut) {
     }
     EXPECT_GT(lines_shown, 5);
     EXPECT_LT(lines_shown, 30);
+}
+
+// Neither the open nor a read may wait for a writer: a FIFO (or a device) is a file that
+// cannot be read.
+TEST_F(KitFiles, FifoOrDeviceIsAFileThatCannotBeRead) {
+    alarm(20);  // an open that blocks fails the test rather than hanging it
+    const std::string fifo = folder.file("first.ecr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        pcx::PaletteRecord record = sentinel;
+        EXPECT_EQ(read_palette(path, record), pcx::results::cannot_open) << path;
+        EXPECT_EQ(record.registers, sentinel.registers);
+        EXPECT_EQ(kit.display_file(path.c_str(), 0, 0, 0), pcx::results::cannot_open) << path;
+    }
+    alarm(0);
+    EXPECT_EQ(m.surface().pixels(), before);
+}
+
+// A host that ends the run at the first wait it is given.
+struct EndingHost : pc::Host {
+    int64_t now_ms() override { return 0; }
+    void wait(const pc::DisplaySource&, pc::InputSide&, std::optional<int64_t>) override {
+        ++waits;
+        throw pc::ProgramExit{143};
+    }
+    int waits = 0;
+};
+
+// Runs of length 0 draw nothing however many there are: a long file of them is read through
+// with waits between, where the host answers signals as at any wait.
+TEST_F(KitFiles, LongFileOfEmptyRunsLetsTheHostEndTheRun) {
+    std::vector<uint8_t> file = valid_file();
+    file.resize(pcx::header::size);
+    for (int i = 0; i < 4 << 20; ++i) {
+        file.push_back(0xC0);
+        file.push_back(0x00);
+    }
+    write_bytes(folder.file("empty_runs.pcx"), file);
+    EndingHost host;
+    m.set_host(&host);
+    const auto show = [&] { kit.display_file(folder.file("empty_runs.pcx").c_str(), 0, 0, 0); };
+    EXPECT_THROW(show(), pc::ProgramExit);
+    EXPECT_EQ(host.waits, 1);
+    m.set_host(nullptr);
+}
+
+// The lines below the screen are never read: a picture taller than 350 lines ends at the
+// screen's last line, whatever (or however little) follows.
+TEST_F(KitFiles, ReadingEndsAtTheScreensLastLine) {
+    constexpr int height = 2000;
+    std::vector<uint8_t> file = valid_file();
+    file.resize(pcx::header::size);
+    file[pcx::header::planes] = 1;
+    file[pcx::header::xmin] = file[pcx::header::ymin] = 0;
+    file[pcx::header::xmin + 1] = file[pcx::header::ymin + 1] = 0;
+    file[pcx::header::xmax] = 7;
+    file[pcx::header::xmax + 1] = 0;
+    file[pcx::header::ymax] = static_cast<uint8_t>((height - 1) & 0xFF);
+    file[pcx::header::ymax + 1] = static_cast<uint8_t>((height - 1) >> 8);
+    file[pcx::header::bytes_per_line] = 2;
+    file[pcx::header::bytes_per_line + 1] = 0;
+    for (int line = 0; line < pc::ega::height; ++line) {
+        file.push_back(0xFF);
+        file.push_back(0x00);
+    }
+    write_bytes(folder.file("tall.pcx"), file);
+    EXPECT_EQ(kit.display_file(folder.file("tall.pcx").c_str(), 0, 0, 0), pcx::results::ok);
 }
 
 TEST_F(KitFiles, MissingFileAndWrongModeAndPage) {

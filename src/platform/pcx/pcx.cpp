@@ -2,6 +2,10 @@
 // plane images onto the EGA surface, cut at its edges.
 #include "platform/pcx/pcx.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -30,11 +34,15 @@ class SpanSource {
 };
 
 // Bytes of an open file, read in blocks; a read error ends the data like the end of file.
+// A file can be long and still draw little (runs of length 0 draw nothing), so every few
+// blocks the Machine is given a wait that is already over: the host answers signals and
+// input meanwhile, as it does at any wait.
 class FileSource {
   public:
-    explicit FileSource(std::FILE* file) : file_(file) {}
+    FileSource(std::FILE* file, pc::Machine& machine) : file_(file), machine_(machine) {}
     int next() {
         if (position_ == filled_) {
+            if (++blocks_ % blocks_between_waits == 0) machine_.wait(machine_.now_ms());
             filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
             position_ = 0;
             if (filled_ == 0) return end_of_data;
@@ -43,10 +51,14 @@ class FileSource {
     }
 
   private:
+    static constexpr uint64_t blocks_between_waits = 64;  // 1 MiB
+
     std::FILE* file_;
+    pc::Machine& machine_;
     std::array<uint8_t, 16384> buffer_{};
     size_t filled_ = 0;
     size_t position_ = 0;
+    uint64_t blocks_ = 0;
 };
 
 // Closes the file on every way out.
@@ -56,6 +68,22 @@ struct FileCloser {
         if (file) std::fclose(file);
     }
 };
+
+// Opens a picture for reading without ever waiting: only a plain file is a picture. A FIFO
+// would hold the open (or a read) until someone writes it, and a device may never end; both
+// are files that cannot be read.
+std::FILE* open_picture(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
 
 uint16_t little_endian_word(const std::array<uint8_t, header::size>& bytes, size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
@@ -230,7 +258,7 @@ int DisplayKit::select_display(int type) {
 
 int DisplayKit::read_file_palette(int type, const char* file, PaletteRecord& palette) {
     if (!valid_display_type(type)) return results::bad_display_type;
-    FileCloser f{std::fopen(file, "rb")};
+    FileCloser f{open_picture(file)};
     if (!f.file) return results::cannot_open;
     std::array<uint8_t, header::palette_size> triples{};
     if (std::fseek(f.file, header::palette, SEEK_SET) != 0 ||
@@ -252,9 +280,9 @@ int DisplayKit::display_file(const char* file, int x, int y, int page) {
     }
     // The surface is the one page the EGA shows.
     if (page != 0) return results::unsupported_image;
-    FileCloser f{std::fopen(file, "rb")};
+    FileCloser f{open_picture(file)};
     if (!f.file) return results::cannot_open;
-    FileSource source(f.file);
+    FileSource source(f.file, machine_);
     return draw_from(source, machine_.surface(), x, y);
 }
 
