@@ -14,6 +14,10 @@ while IFS= read -r program; do
         --benchmark_out="$results/$(basename "$program").json"
 done < <(find "$build" -type f -executable -name '*bench*' ! -name '*.sh' | sort)
 [[ $found -eq 1 ]] || echo "no benchmark programs in $build"
+if [[ -x $build/tools/symbol_figures/symbol_figures ]]; then
+    echo "== terminal symbols drawn back into pixels and compared with the chart"
+    "$build/tools/symbol_figures/symbol_figures" "$build/first.ecr"
+fi
 if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
     BENCH_JSON="$results/terminal.json" scripts/bench-terminal.sh "$build/biorhythm"

@@ -31,7 +31,7 @@ int run_in_terminal() {
         host.write_held_output();
     };
     try {
-        const int status = app::run_program(machine);
+        const int status = app::run_program(machine, host.graphics_observer());
         give_back();
         return status;
     } catch (const pc::ProgramExit& exit) {

@@ -109,9 +109,10 @@ int16_t column_of(uint8_t date_part) {
 
 // The whole run; returns the exit status. `result` is owned by the caller so that it is
 // closed even when the run is ended from below.
-int run(pc::Machine& machine, ResultFile& result) {
+int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     using namespace textscreen;
     graph::Graphics bgi(machine);
+    bgi.set_observer(observer);
     pcx::DisplayKit kit(machine);
     MouseState mouse;
     report::MonthLengths month_lengths;
@@ -216,10 +217,10 @@ int run(pc::Machine& machine, ResultFile& result) {
 
 }  // namespace
 
-int run_program(pc::Machine& machine) {
+int run_program(pc::Machine& machine, graph::Observer* observer) {
     ResultFile result(machine);
     try {
-        return run(machine, result);
+        return run(machine, result, observer);
     } catch (const pc::ProgramExit& exit) {
         // The run is over: closing the file must not wait for it any more.
         machine.end_run_at_next_wait(exit.status);

@@ -477,18 +477,21 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
-    // Block and border symbols fill the screen in place of the form.
+    // Braille lines fill the screen in place of the form, with the chart's texts as text.
     auto symbols_shown = [&] {
         int symbols = 0;
         for (int r = 0; r < 25; ++r) {
             for (int c = 0; c < 80; ++c) {
                 const uint32_t ch = t.cell(r, c).chars[0];
-                if (ch >= 0x2500 && ch <= 0x259F) ++symbols;
+                if (ch > 0x2800 && ch <= 0x28FF) ++symbols;
             }
         }
-        return !t.form_shown() && symbols > 100;
+        return !t.form_shown() && symbols > 100 &&
+               t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
     };
-    ASSERT_TRUE(t.wait_for(symbols_shown));
+    ASSERT_TRUE(t.wait_for(symbols_shown)) << t.row_text(24);
+    EXPECT_NE(t.row_text(0).find("<< BIORITHMS >>"), std::string::npos) << t.row_text(0);
+    EXPECT_NE(t.row_text(1).find("John Smith"), std::string::npos) << t.row_text(1);
     EXPECT_EQ(t.output().find("\x1bP", before), std::string::npos) << "no sixel without the answer";
     t.send(" ");
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));

@@ -427,4 +427,58 @@ TEST_F(GraphTest, TheCallLogRecordsWhatWasDrawnAndWith) {
     EXPECT_EQ(machine.surface().pixel(1, 2), 13);
 }
 
+// A host reads a text's pixels from the box the observer is told; the box must hold all of
+// them. For the stroked font it is exactly their bounding box, for the bitmap font the cells.
+TEST_F(GraphTest, TheObserverIsToldTheBoxOfTheTextsPixels) {
+    struct Case {
+        int font, size, x, y;
+        const char* text;
+        bool exact;
+    };
+    const Case cases[] = {
+        {graph::fonts::small, 1, 40, 20, "John Smith  ", true},
+        {graph::fonts::small, 1, 13, 294, "-100%", true},
+        {graph::fonts::small, 1, 600, 172, "DAY and beyond the edge", true},
+        {graph::fonts::small, 3, 10, 100, "Wg(", true},
+        {graph::fonts::default_bitmap, 1, 100, 346, " Press", false},
+        {graph::fonts::default_bitmap, 2, -4, -4, "ab", false},
+    };
+    for (const Case& c : cases) {
+        bgi.settextjustify(graph::text_justify::left, graph::text_justify::centre);
+        bgi.settextstyle(c.font, 0, c.size);
+        machine.surface().clear();
+        bgi.clear_calls();
+        bgi.outtextxy(c.x, c.y, c.text);
+        ASSERT_EQ(bgi.calls().size(), 1u);
+        const graph::PixelBox box = bgi.calls()[0].ink;
+        const InkBox drawn = ink(machine);
+        ASSERT_GT(drawn.count, 0) << c.text;
+        EXPECT_LE(box.left, drawn.left) << c.text;
+        EXPECT_LE(box.top, drawn.top) << c.text;
+        EXPECT_GE(box.right, drawn.right + 1) << c.text;
+        EXPECT_GE(box.bottom, drawn.bottom + 1) << c.text;
+        if (c.exact) {
+            EXPECT_EQ(box,
+                      (graph::PixelBox{drawn.left, drawn.top, drawn.right + 1, drawn.bottom + 1}))
+                << c.text;
+        }
+        // Each character begins where the text before it ends.
+        const std::string text = c.text;
+        ASSERT_EQ(bgi.calls()[0].glyph_x.size(), text.size());
+        for (size_t k = 0; k < text.size(); ++k)
+            EXPECT_EQ(bgi.calls()[0].glyph_x[k], c.x + bgi.textwidth(text.substr(0, k).c_str()))
+                << c.text << " character " << k;
+    }
+    // A centred text begins half its width left of its point.
+    bgi.settextjustify(graph::text_justify::centre, graph::text_justify::centre);
+    bgi.settextstyle(graph::fonts::small, 0, 1);
+    bgi.clear_calls();
+    bgi.outtextxy(300, 100, "DAY");
+    EXPECT_EQ(bgi.calls()[0].glyph_x[0], 300 - bgi.textwidth("DAY") / 2);
+    // Nothing on the screen, nothing in the box.
+    bgi.clear_calls();
+    bgi.outtextxy(700, 10, "off");
+    EXPECT_TRUE(bgi.calls()[0].ink.empty());
+}
+
 }  // namespace

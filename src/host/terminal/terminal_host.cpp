@@ -19,6 +19,7 @@
 #include "host/terminal/fatal_signals.h"
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
+#include "host/terminal/symbols.h"
 
 namespace host {
 
@@ -366,6 +367,7 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         const IndexedImage image = IndexedImage::of(display);
         const std::array<uint8_t, 16>& palette = display.palette;
         const bool changed = !have_graphics_ || full_redraw_ || palette != shown_palette_ ||
+                             drawn_texts_.version() != shown_texts_version_ ||
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
@@ -378,10 +380,11 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                 out += "\x1b[H" + encode_sixel(image);
                 break;
             case ImageKind::symbols:
-                out += encode_symbols(image, pc::text_memory::columns, pc::text_memory::rows,
-                                      colour_mode_);
+                out += encode_symbol_screen(image, drawn_texts_, symbol_grid(columns_, rows_),
+                                            colour_mode_, charset_);
                 break;
         }
+        shown_texts_version_ = drawn_texts_.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
         have_graphics_ = true;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "host/input/input_feed.h"
+#include "host/terminal/charset.h"
+#include "host/terminal/chart_texts.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/input_decoder.h"
 #include "platform/machine/host.h"
@@ -55,6 +57,9 @@ class TerminalHost : public pc::Host {
     // be written within a moment is given up.
     void restore();
     void write_held_output();
+
+    // Attach to the graphics library: the texts it draws are then shown as characters.
+    graph::Observer* graphics_observer() { return &drawn_texts_; }
 
     ImageKind image_kind() const { return image_kind_; }
     ColourMode colour_mode() const { return colour_mode_; }
@@ -122,6 +127,9 @@ class TerminalHost : public pc::Host {
     bool have_graphics_ = false;
     std::vector<uint8_t> shown_pixels_;
     std::array<uint8_t, 16> shown_palette_{};
+    DrawnTexts drawn_texts_;
+    uint64_t shown_texts_version_ = 0;
+    TerminalCharset charset_ = TerminalCharset::utf8();
 
     InputDecoder decoder_;
     InputTranslator translator_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -94,6 +95,36 @@ bool clip_to_box(double& x1, double& y1, double& x2, double& y2, double lo_x, do
     return true;
 }
 
+// The smallest box around everything added to it, cut to the screen at the end.
+class InkBounds {
+  public:
+    void add(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        if (right <= left || bottom <= top) return;
+        left_ = std::min(left_, left);
+        top_ = std::min(top_, top);
+        right_ = std::max(right_, right);
+        bottom_ = std::max(bottom_, bottom);
+    }
+    PixelBox on_screen() const {
+        const auto cut = [](int64_t v, int64_t limit) {
+            return static_cast<int>(std::clamp<int64_t>(v, 0, limit));
+        };
+        PixelBox box{cut(left_, pc::ega::width), cut(top_, pc::ega::height),
+                     cut(right_, pc::ega::width), cut(bottom_, pc::ega::height)};
+        return box.empty() ? PixelBox{} : box;
+    }
+
+  private:
+    int64_t left_ = INT64_MAX;
+    int64_t top_ = INT64_MAX;
+    int64_t right_ = INT64_MIN;
+    int64_t bottom_ = INT64_MIN;
+};
+
+int clamped_int(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
     const font_data::StrokeGlyph& g = font_data::small_glyphs[c];
     return g.present ? g : font_data::small_glyphs[' '];
@@ -103,10 +134,11 @@ const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
 
 Graphics::Graphics(pc::Machine& machine) : machine_(machine) {}
 
-void Graphics::log(const char* operation, std::initializer_list<int> arguments, const char* text) {
+void Graphics::log(const char* operation, std::initializer_list<int> arguments, const char* text,
+                   TextPlace place) {
     if (!observer_) return;
     observer_->on_call(Call{operation, std::vector<int>(arguments), text ? text : "", colour_,
-                            line_.linestyle, line_.thickness});
+                            line_.linestyle, line_.thickness, place.ink, std::move(place.glyph_x)});
 }
 
 void Graphics::require_driver() {
@@ -365,12 +397,17 @@ Graphics::TextBox Graphics::text_box(int x, int y, int width, int height) const 
     return TextBox{left, top, width, height};
 }
 
-void Graphics::draw_bitmap_text(Canvas canvas, int x, int y, const char* text) {
+void Graphics::draw_bitmap_text(Canvas canvas, int x, int y, const char* text, TextPlace* place) {
     const auto pen_colour = static_cast<uint8_t>(colour_ & max_colour);
     const int cell = bitmap_cell * size_;
     const TextBox box = text_box(x, y, textwidth(text), cell);
+    InkBounds ink;
     int64_t pen = box.left;
     for (const char* p = text; *p; ++p, pen += cell) {
+        if (place) {
+            place->glyph_x.push_back(clamped_int(pen));
+            ink.add(pen, box.top, pen + cell, box.top + cell);
+        }
         if (pen >= pc::ega::width || pen + cell <= 0) continue;
         const auto& rows = font_data::bitmap_8x8[static_cast<unsigned char>(*p)];
         for (int row = 0; row < bitmap_cell; ++row) {
@@ -383,6 +420,7 @@ void Graphics::draw_bitmap_text(Canvas canvas, int x, int y, const char* text) {
             }
         }
     }
+    if (place) place->ink = ink.on_screen();
 }
 
 const Graphics::GlyphPixels& Graphics::glyph_pixels(unsigned char c) {
@@ -403,39 +441,58 @@ const Graphics::GlyphPixels& Graphics::glyph_pixels(unsigned char c) {
                       pixels.offsets.emplace_back(static_cast<int16_t>(x), static_cast<int16_t>(y));
                   });
     }
+    if (!pixels.offsets.empty()) {
+        pixels.left = pixels.top = INT16_MAX;
+        pixels.right = pixels.bottom = INT16_MIN;
+        for (const auto& [dx, dy] : pixels.offsets) {
+            pixels.left = std::min(pixels.left, dx);
+            pixels.top = std::min(pixels.top, dy);
+            pixels.right = std::max(pixels.right, static_cast<int16_t>(dx + 1));
+            pixels.bottom = std::max(pixels.bottom, static_cast<int16_t>(dy + 1));
+        }
+    }
     pixels.made = true;
     return pixels;
 }
 
-void Graphics::draw_stroked_text(Canvas canvas, int x, int y, const char* text) {
+void Graphics::draw_stroked_text(Canvas canvas, int x, int y, const char* text, TextPlace* place) {
     const auto colour = static_cast<uint8_t>(colour_ & max_colour);
     const int cap_height = scaled(font_data::small_cap_height);
     const TextBox box = text_box(x, y, textwidth(text), cap_height);
     const int64_t baseline = box.top + cap_height;
+    InkBounds ink;
     int64_t pen = box.left;
     for (const char* p = text; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         const int advance = scaled(stroke_glyph(c).advance);
+        if (place) place->glyph_x.push_back(clamped_int(pen));
         if (pen < pc::ega::width + clip_margin && pen + advance + clip_margin > 0) {
-            for (const auto& [dx, dy] : glyph_pixels(c).offsets) {
+            const GlyphPixels& glyph = glyph_pixels(c);
+            for (const auto& [dx, dy] : glyph.offsets) {
                 plot(canvas.pixels, pen + dx, baseline + dy, colour);
+            }
+            if (place) {
+                ink.add(pen + glyph.left, baseline + glyph.top, pen + glyph.right,
+                        baseline + glyph.bottom);
             }
         }
         pen += advance;
     }
+    if (place) place->ink = ink.on_screen();
 }
 
 void Graphics::outtextxy(int x, int y, const char* text) {
     require_driver();
-    log("outtextxy", {x, y}, text);
-    if (!text) return;
+    TextPlace place;
+    TextPlace* wanted = observer_ ? &place : nullptr;
     // Text is always drawn horizontally; the direction is kept only for the settings.
-    if (font_ == fonts::default_bitmap) {
-        draw_bitmap_text(canvas(), x, y, text);
-    } else {
-        draw_stroked_text(canvas(), x, y, text);
+    if (text && font_ == fonts::default_bitmap) {
+        draw_bitmap_text(canvas(), x, y, text, wanted);
+    } else if (text) {
+        draw_stroked_text(canvas(), x, y, text, wanted);
     }
     chained_ = false;
+    log("outtextxy", {x, y}, text, std::move(place));
 }
 
 }  // namespace graph

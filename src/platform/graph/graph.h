@@ -64,8 +64,21 @@ struct LineSettings {
     int thickness = 1;
 };
 
+// A box of screen pixels, right and bottom exclusive; empty when right <= left.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const PixelBox&) const = default;
+};
+
 // One call as an observer sees it: its name, its integer arguments, its text argument, and the
 // colour, line style and thickness in force once it ran (for a drawing call, those it drew with).
+// For outtextxy, `ink` is the box on the screen that holds every pixel the text drew, and
+// `glyph_x` where each of its characters begins, so that a host can tell the text's pixels from
+// the picture around it and show the text as characters where it was drawn.
 struct Call {
     std::string operation;
     std::vector<int> arguments;
@@ -73,6 +86,14 @@ struct Call {
     int colour = 0;
     int linestyle = 0;
     int thickness = 1;
+    PixelBox ink;
+    std::vector<int> glyph_x;
+};
+
+// Where a text went: the box of its pixels and the left end of each character.
+struct TextPlace {
+    PixelBox ink;
+    std::vector<int> glyph_x;
 };
 
 // Told of every call once it ran. Tests keep a log with it; a host may learn from it which
@@ -130,7 +151,7 @@ class Graphics {
     };
 
     void log(const char* operation, std::initializer_list<int> arguments,
-             const char* text = nullptr);
+             const char* text = nullptr, TextPlace place = {});
     // Operations that need the driver end the program when graphics mode is not on.
     void require_driver();
     void reset_settings();
@@ -143,8 +164,10 @@ class Graphics {
     void draw_line(Canvas canvas, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern,
                    int thickness, int colour, int first_bit);
     TextBox text_box(int x, int y, int width, int height) const;
-    void draw_bitmap_text(Canvas canvas, int x, int y, const char* text);
-    void draw_stroked_text(Canvas canvas, int x, int y, const char* text);
+    // Both note where the text went in `place` when one is given (an observer wants it); the
+    // box is cut to the screen.
+    void draw_bitmap_text(Canvas canvas, int x, int y, const char* text, TextPlace* place);
+    void draw_stroked_text(Canvas canvas, int x, int y, const char* text, TextPlace* place);
     int scaled(int font_units) const;
     // The pixels a stroked glyph sets at the current size, relative to the pen on the baseline.
     // They are worked out the first time the glyph is drawn at that size: a chart writes the
@@ -152,6 +175,8 @@ class Graphics {
     struct GlyphPixels {
         bool made = false;
         std::vector<std::pair<int16_t, int16_t>> offsets;
+        // The box of the offsets, right and bottom exclusive (empty for a blank).
+        int16_t left = 0, top = 0, right = 0, bottom = 0;
     };
     const GlyphPixels& glyph_pixels(unsigned char c);
 

@@ -1,0 +1,131 @@
+// Terminal character sets: UTF-8, a single-byte code page learnt through iconv, plain ASCII.
+#include "host/terminal/charset.h"
+
+#include <iconv.h>
+
+#include "platform/machine/code_page_866.h"
+
+namespace host {
+
+namespace {
+
+// The character that one byte of the code set stands for, or 0 when iconv gives none.
+char32_t decode_byte(iconv_t cd, uint8_t byte) {
+    char in[1] = {static_cast<char>(byte)};
+    char32_t out[2] = {0, 0};
+    char* in_at = in;
+    size_t in_left = 1;
+    char* out_at = reinterpret_cast<char*>(out);
+    size_t out_left = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) return 0;
+    if (in_left != 0 || out_left != sizeof out - sizeof(char32_t)) return 0;
+    return out[0];
+}
+
+}  // namespace
+
+TerminalCharset TerminalCharset::utf8() {
+    TerminalCharset c;
+    c.utf8_ = true;
+    return c;
+}
+
+TerminalCharset TerminalCharset::ascii() { return TerminalCharset{}; }
+
+TerminalCharset TerminalCharset::single_byte(const char* codeset) {
+    TerminalCharset c;
+    if (!codeset) return c;
+    iconv_t cd = iconv_open("UTF-32LE", codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return c;
+    bool ascii_compatible = true;
+    for (int b = 0x20; b < 0x7F && ascii_compatible; ++b)
+        ascii_compatible = decode_byte(cd, static_cast<uint8_t>(b)) == static_cast<char32_t>(b);
+    if (ascii_compatible) {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char32_t ch = decode_byte(cd, static_cast<uint8_t>(b));
+            // C1 controls are not characters a terminal shows.
+            if (ch >= 0xA0) c.bytes_.emplace(ch, static_cast<uint8_t>(b));
+        }
+    }
+    iconv_close(cd);
+    return c;
+}
+
+bool TerminalCharset::has(char32_t c) const {
+    if (c >= 0x20 && c < 0x7F) return true;
+    if (utf8_) return c >= 0xA0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    return bytes_.contains(c);
+}
+
+void TerminalCharset::append(std::string& out, char32_t c) const {
+    if (c >= 0x20 && c < 0x7F) {
+        out.push_back(static_cast<char>(c));
+    } else if (utf8_ && has(c)) {
+        pc::append_utf8(out, c);
+    } else if (const auto it = bytes_.find(c); it != bytes_.end()) {
+        out.push_back(static_cast<char>(it->second));
+    } else {
+        out.push_back(ascii_stand_in(c));
+    }
+}
+
+char ascii_stand_in(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+    if (c == 0 || c == 0xA0) return ' ';
+    // Box drawing: horizontal, vertical, and everything that joins them.
+    if (c >= 0x2500 && c <= 0x257F) {
+        switch (c) {
+            case 0x2500:
+            case 0x2501:
+            case 0x2504:
+            case 0x2505:
+            case 0x2508:
+            case 0x2509:
+            case 0x254C:
+            case 0x254D:
+            case 0x2574:
+            case 0x2576:
+            case 0x2578:
+            case 0x257A:
+            case 0x257C:
+            case 0x257E:
+                return '-';
+            case 0x2550:
+                return '=';
+            case 0x2502:
+            case 0x2503:
+            case 0x2506:
+            case 0x2507:
+            case 0x250A:
+            case 0x250B:
+            case 0x254E:
+            case 0x254F:
+            case 0x2551:
+            case 0x2575:
+            case 0x2577:
+            case 0x2579:
+            case 0x257B:
+            case 0x257D:
+            case 0x257F:
+                return '|';
+            case 0x2571:
+                return '/';
+            case 0x2572:
+                return '\\';
+            case 0x2573:
+                return 'X';
+            default:
+                return '+';
+        }
+    }
+    if (c == 0x2580 || c == 0x2594) return '"';  // upper half, upper eighth
+    if (c >= 0x2581 && c <= 0x2584) return '_';  // lower blocks
+    if (c >= 0x2585 && c <= 0x259F) return '#';  // larger blocks, shades, quadrants
+    if (c >= 0x2800 && c <= 0x28FF) return c == 0x2800 ? ' ' : '.';
+    if (c >= 0x1FB00 && c <= 0x1FB3B) return '#';
+    if (c == 0x00B7 || c == 0x2219 || c == 0x2022) return '.';
+    return '?';
+}
+
+}  // namespace host

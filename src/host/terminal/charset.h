@@ -1,0 +1,36 @@
+// How characters reach the terminal: as UTF-8, in the terminal's own single-byte code page, or
+// as plain ASCII, so that no byte is sent that the terminal would show as something else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace host {
+
+class TerminalCharset {
+  public:
+    static TerminalCharset utf8();
+    static TerminalCharset ascii();
+    // A single-byte code set by its iconv name ("KOI8-R", "ISO-8859-5", "CP437"); plain ASCII
+    // when iconv does not know it or it is not a single-byte extension of ASCII.
+    static TerminalCharset single_byte(const char* codeset);
+
+    bool is_utf8() const { return utf8_; }
+    // True when the terminal shows the character as itself.
+    bool has(char32_t c) const;
+    // The character's bytes, or where the terminal lacks it the nearest ASCII stand-in (lines
+    // for box drawing, '#' for solid blocks, '?' for the rest).
+    void append(std::string& out, char32_t c) const;
+    // The bytes sent for characters 0x80..0xFF of the code set (empty for UTF-8 and ASCII).
+    size_t single_byte_size() const { return bytes_.size(); }
+
+  private:
+    bool utf8_ = false;
+    std::unordered_map<char32_t, uint8_t> bytes_;  // characters above ASCII the code set has
+};
+
+// A plain ASCII character that looks most like the character (itself when it is ASCII).
+char ascii_stand_in(char32_t c);
+
+}  // namespace host

@@ -1,0 +1,70 @@
+// The texts a picture holds, learnt from the graphics library's observer, and where they go on
+// a grid of terminal cells so that they can be shown as characters rather than as pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graph/graph.h"
+
+namespace host {
+
+// A grid of terminal cells that shows the whole 640x350 picture.
+struct CellGrid {
+    int columns = 80;
+    int rows = 25;
+    bool operator==(const CellGrid&) const = default;
+};
+
+// The largest grid with the text screen's proportions (80x25) that fits a terminal of this
+// size; 80x25 when the terminal is smaller.
+CellGrid symbol_grid(int terminal_columns, int terminal_rows);
+
+// One outtextxy as drawn: its bytes (code page 866), colour, the box of its pixels and where
+// each of its characters begins.
+struct DrawnText {
+    std::string text;
+    uint8_t colour = 15;
+    graph::PixelBox ink;
+    std::vector<int> glyph_x;
+};
+
+// Keeps the texts of the picture being drawn: a new graphics mode starts a new list, and
+// leaving graphics mode ends it.
+class DrawnTexts final : public graph::Observer {
+  public:
+    // More than any picture of the program draws; later ones stay pixels.
+    static constexpr size_t capacity = 1024;
+
+    void on_call(const graph::Call& call) override;
+    const std::vector<DrawnText>& texts() const { return texts_; }
+    // The graphics library drew lines or texts since graphics mode began: the picture is line
+    // art (a chart) rather than an image loaded from a file.
+    bool line_art() const { return line_art_; }
+    // Changes whenever the list does.
+    uint64_t version() const { return version_; }
+
+  private:
+    std::vector<DrawnText> texts_;
+    bool line_art_ = false;
+    uint64_t version_ = 0;
+};
+
+// A text placed on the grid: its first cell and its bytes. Blanks in it are not drawn, so a
+// text with gaps leaves room for the ones written into them.
+struct PlacedText {
+    int row = 0;
+    int column = 0;
+    std::string text;
+    uint8_t colour = 15;
+};
+
+// Each text at the cells nearest to where it was drawn: the row holding the middle of its
+// pixels, each word at the column nearest its first character, but never closer to the word
+// before it than the text's own blanks put it. Texts that would cover each other's letters are
+// moved apart by whole rows, keeping their order from top to bottom and staying on the grid.
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid);
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// The EGA picture as terminal symbols: one symbol, one ink and one paper colour a cell, both
+// colours the picture's own, with the texts it holds written as characters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/terminal/charset.h"
+#include "host/terminal/chart_texts.h"
+#include "host/terminal/frame_encoder.h"
+#include "host/terminal/images.h"
+
+namespace host {
+
+// Which symbols split a cell: halves (1x2), quadrants (2x2), sextants (2x3), braille dots
+// (2x4), or ASCII characters chosen by the shape of a 2x3 split.
+enum class SymbolSet { halves, quadrants, sextants, braille, ascii };
+
+struct SymbolCell {
+    char32_t symbol = U' ';
+    uint8_t ink = 0;  // colour indexes of the picture
+    uint8_t paper = 0;
+    bool operator==(const SymbolCell&) const = default;
+};
+
+// The parts of a cell a symbol set splits it into, across and down.
+struct SymbolSplit {
+    int across = 2;
+    int down = 3;
+};
+SymbolSplit split_of(SymbolSet set);
+// The symbol whose parts are those set in `parts` (bit across + down * split.across).
+char32_t symbol_of(SymbolSet set, uint32_t parts);
+
+// How cells are drawn: which symbols, how many pixels of a part make it ink, and whether a
+// colour's pixels count for more in a cell the fewer the picture has of it.
+struct SymbolStyle {
+    SymbolSet set = SymbolSet::sextants;
+    int min_ink = 1;
+    bool rare_colours_first = true;
+};
+
+// Each cell of the grid: its paper is its most common colour, its ink the other colour it
+// has most of (each pixel weighed by how rare its colour is in the whole picture, so a thin
+// dotted curve is not lost where it crosses a thick one), and a part of it is ink when at
+// least `min_ink` of its pixels are nearer the ink than the paper. So a thin line keeps its
+// own colour and never fades into the background.
+std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, SymbolStyle style);
+
+// The picture with the texts' pixels left out (the background, colour 0, in their place),
+// drawn in symbols, with each text written over it as characters at its placed cell.
+std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
+                                       const std::vector<DrawnText>& texts, CellGrid grid,
+                                       SymbolStyle style);
+
+// What the terminal shows of a picture in symbols. Line art drawn by the graphics library (the
+// chart) is drawn in braille with its texts as characters: of the symbol sets measured against
+// the original, braille keeps every curve's colour as well as the others and its lines closest
+// to their weight, and nearly every terminal font has it. Pictures loaded from a file go to
+// libchafa, which renders images best. A terminal without UTF-8 gets ASCII shapes.
+std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& texts, CellGrid grid,
+                                 ColourMode mode, const TerminalCharset& charset);
+
+// Terminal bytes for the cells at the top left, each row from its first column; colours are
+// the picture's through the mode, characters through the character set.
+std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
+                         const std::array<uint32_t, 16>& rgb, ColourMode mode,
+                         const TerminalCharset& charset);
+
+}  // namespace host

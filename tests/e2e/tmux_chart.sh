@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The chart in tmux, which shows no images: the pane, as captured, reads like the chart. Its
+# texts are text and each curve is drawn in its own colour, at 80x25 and larger.
+# Arguments: the biorhythm program, then the pane sizes to try (COLSxROWS ...).
+set -euo pipefail
+program=$(realpath "$1")
+shift
+work=$(mktemp -d /tmp/biorhythm-tmux-chart-XXXXXX)
+socket="biorhythm-chart-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+mkfifo go
+
+for size in "$@"; do
+    columns=${size%x*} rows=${size#*x}
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    # The program starts once the pane's title has been read.
+    tmux -L "$socket" -f /dev/null new-session -d -s chart -x "$columns" -y "$rows" \
+        "read -r _ < go; '$program'; sleep 60"
+    tmux -L "$socket" set-option -t chart -g status off
+    title_before=$(tmux -L "$socket" display-message -p -t chart '#{pane_title}')
+    echo go > go
+    shown() { tmux -L "$socket" capture-pane -p -t chart | grep -qF -- "$1"; }
+    for ((i = 0; i < 300; i++)); do shown "Your name:" && break; sleep 0.1; done
+    shown "Your name:" || { echo "no form at $size" >&2; exit 1; }
+    keys() { tmux -L "$socket" send-keys -t chart "$@"; sleep 0.05; }
+    keys "John Smith"
+    for part in 1 1 1960 29 1 1991 3 2 1991; do keys Right "$part"; done
+    for ((i = 0; i < 50; i++)); do shown "Day:3  Month:2  Year:1991" && break; sleep 0.1; done
+    keys Enter
+    for ((i = 0; i < 100; i++)); do shown "to continue" && break; sleep 0.1; done
+    tmux -L "$socket" capture-pane -e -p -t chart > "pane-$size.txt"
+    python3 - "pane-$size.txt" "$columns" "$rows" <<'PY'
+import re, sys
+
+path, columns, rows = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+text = open(path, encoding="utf-8").read()
+
+# Cells with the foreground colour tmux reports: SGR codes are replayed as a terminal would.
+ANSI = {30: 0, 31: 1, 32: 2, 33: 3, 34: 4, 35: 5, 36: 6, 37: 7}
+NAMES = {1: "red", 2: "green", 3: "yellow", 5: "magenta", 7: "white"}
+def name_of_rgb(r, g, b):
+    options = {"red": (255, 85, 85), "green": (85, 255, 85), "yellow": (255, 255, 85),
+               "magenta": (255, 85, 255), "white": (255, 255, 255), "black": (0, 0, 0)}
+    return min(options, key=lambda k: sum((a - c) ** 2 for a, c in zip(options[k], (r, g, b))))
+
+grid = []
+for line in text.split("\n")[:rows]:
+    fg = "default"
+    cells = []
+    for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
+        if part.startswith("\x1b["):
+            codes = [int(c) if c else 0 for c in re.split(r"[;:]", part[2:-1])]
+            i = 0
+            while i < len(codes):
+                c = codes[i]
+                if c == 0 or c == 39:
+                    fg = "default"
+                elif 30 <= c <= 37:
+                    fg = NAMES.get(ANSI[c], "other")
+                elif 90 <= c <= 97:
+                    fg = NAMES.get(ANSI[c - 60], "other")
+                elif c == 38 and codes[i + 1] == 2:
+                    fg = name_of_rgb(*codes[i + 2:i + 5])
+                    i += 4
+                elif c == 38 and codes[i + 1] == 5:
+                    fg = "indexed"
+                    i += 2
+                elif c in (48,) and codes[i + 1] == 2:
+                    i += 4
+                elif c in (48,) and codes[i + 1] == 5:
+                    i += 2
+                i += 1
+        else:
+            cells.extend((ch, fg) for ch in part)
+    grid.append(cells)
+lines = ["".join(ch for ch, _ in row) for row in grid]
+failures = []
+
+def expect(condition, message):
+    if not condition:
+        failures.append(message)
+
+for t in ["<< BIORITHMS >>", "John Smith", "11351", "January", "February", "DAY", "+100%",
+          "-100%", "Intellectual", "Emotional", "Physical", "Life's tonus",
+          "Press <SPASE> to continue", "you live"]:
+    expect(any(t in l for l in lines), f"no text {t!r}")
+expect(any(re.search(r"To 29\.1 ?\.1991", l) for l in lines), "no start date on the To line")
+
+day_row = next((r for r, l in enumerate(lines) if "DAY" in l), None)
+if day_row is not None:
+    near = " ".join(lines[max(0, day_row - 2):day_row + 3])
+    for day in ["30", "31", "1", "2", "3"]:
+        expect(re.search(rf"(?<![0-9.]){day}(?![0-9.])", near), f"no day number {day} at the axis")
+
+# Each legend text in its curve's colour, and each curve drawn in symbols of that colour.
+def colour_of(word):
+    for row in grid:
+        s = "".join(ch for ch, _ in row)
+        at = s.find(word)
+        if at >= 0:
+            return row[at][1]
+    return None
+wanted = {"Intellectual": "magenta", "Emotional": "green", "Physical": "yellow",
+          "Life's tonus": "red"}
+minimum = 20 * columns // 80
+for word, colour in wanted.items():
+    expect(colour_of(word) == colour, f"{word!r} is {colour_of(word)}, not {colour}")
+    symbols = sum(1 for row in grid for ch, fg in row if fg == colour and 0x2801 <= ord(ch) <= 0x28FF)
+    expect(symbols >= minimum, f"only {symbols} {colour} curve cells (want {minimum})")
+
+if failures:
+    print(f"at {columns}x{rows}:", *failures, sep="\n  ", file=sys.stderr)
+    print("\n".join(lines), file=sys.stderr)
+    sys.exit(1)
+print(f"chart at {columns}x{rows} reads as text in tmux")
+PY
+    keys Space
+    for ((i = 0; i < 50; i++)); do shown "Your name:John Smith" && break; sleep 0.1; done
+    keys Escape
+done
+echo "tmux chart test passed"
