@@ -57,6 +57,8 @@ function treeCpuSeconds(rootPid) {
 
 async function idleCpu(browser, seconds) {
   const { client } = browser;
+  const wakes = () => evaluate(client, 'window.biorhythmPage ? window.biorhythmPage.wakes : 0');
+  const wakesBefore = await wakes();
   await client.Performance.enable();
   const metric = async (name) => (await client.Performance.getMetrics()).metrics
     .find((m) => m.name === name)?.value ?? 0;
@@ -68,7 +70,10 @@ async function idleCpu(browser, seconds) {
   const cpu = treeCpuSeconds(browser.pid) - cpuBefore;
   const tasks = (await metric('TaskDuration')) - tasksBefore;
   await client.Performance.disable();
-  return { processes: (100 * cpu) / wall, mainThread: (100 * tasks) / wall };
+  return {
+    processes: (100 * cpu) / wall, mainThread: (100 * tasks) / wall,
+    wakes: (await wakes()) - wakesBefore,
+  };
 }
 
 const settled = `(() => { const p = window.biorhythmPage;
@@ -96,7 +101,7 @@ async function main() {
       toForm.push(times[1]);
     }
     await waitFor(client, settled, Boolean, { what: 'the form to wait for keys' });
-    await sleep(500);
+    await sleep(5000);
     const idle = await idleCpu(browser, idleSeconds);
 
     // Keys into the name field, each waited for on the canvas before the next: a letter, then
@@ -144,6 +149,7 @@ async function main() {
       `${idle.processes.toFixed(2)} %, empty tab ${blank.processes.toFixed(2)} %`);
     console.log(`idle CPU over ${idleSeconds} s, page main thread tasks: form shown ` +
       `${idle.mainThread.toFixed(3)} %, empty tab ${blank.mainThread.toFixed(3)} %`);
+    console.log(`the program woken meanwhile: ${idle.wakes} times`);
   } finally {
     await browser.close();
     server.close();

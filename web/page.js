@@ -26,6 +26,7 @@
     lastKeyAt: 0,
     sleeping: false,
     sleepTimeout: null,
+    wakes: 0,
     queued: 0,
     resultSize: 0,
     savedSize: 0,
@@ -87,7 +88,10 @@
     wakeProgram = null;
     stats.sleeping = false;
     stats.sleepTimeout = null;
-    if (resume) resume();
+    if (resume) {
+      stats.wakes += 1;
+      resume();
+    }
   }
 
   function push(event) {
@@ -177,8 +181,9 @@
     stats.frames += 1;
     stats.lastDrawAt = performance.now();
     if (stats.firstDrawTimes.length < 8) stats.firstDrawTimes.push(stats.lastDrawAt);
-    requestAnimationFrame((t) => {
-      stats.lastPaintAt = t;
+    // When the browser next renders a frame, the picture is on its way to the screen.
+    requestAnimationFrame(() => {
+      stats.lastPaintAt = performance.now();
     });
   }
 
@@ -272,7 +277,10 @@
           await showEarlierRuns();
           screen.focus();
         });
-        item.append(when, ` (${run.bytes.length} bytes)`, link, remove);
+        const actions = document.createElement('span');
+        actions.className = 'actions';
+        actions.append(link, remove);
+        item.append(when, ` (${run.bytes.length} bytes)`, actions);
         runsList.append(item);
       });
   }
@@ -308,6 +316,13 @@
   let newRunRequested = null;
 
   function runStarted() {
+    // The last run's file is kept already; this run's starts when the program creates it, so
+    // that the old contents are never taken for the new run's.
+    try {
+      Module.FS.unlink(resultPath);
+    } catch {
+      // there was none
+    }
     const started = new Date();
     currentRun = { id: started.getTime(), started: started.toISOString(), bytes: new Uint8Array() };
     resultSignature = null;

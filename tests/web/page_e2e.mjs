@@ -38,16 +38,18 @@ async function screenshot(name) {
   await writeFile(join(outDir, `${name}.png`), Buffer.from(data, 'base64'));
 }
 
-// The canvas's pixels as three bytes each.
+// The canvas's pixels as three bytes each, with the count of pictures drawn so far.
 async function canvasPixels() {
-  const base64 = await evaluate(client, `(() => {
+  const { frames: drawn, base64 } = await evaluate(client, `(() => {
     const d = document.getElementById('screen').getContext('2d')
       .getImageData(0, 0, ${width}, ${height}).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return btoa(s);
+    return { frames: window.biorhythmPage.frames, base64: btoa(s) };
   })()`);
-  return Buffer.from(base64, 'base64');
+  const pixels = Buffer.from(base64, 'base64');
+  pixels.frames = drawn;  // how many pictures had been drawn when these pixels were read
+  return pixels;
 }
 
 // Waits until the program has drawn a picture after `frames` and settled with it.
@@ -183,10 +185,10 @@ test('the browser build, end to end', async (t) => {
       await key('F1');
       shown = await settle(shown, 'the help');
       await screenshot('3-help');
-      assert.notDeepEqual(await canvasPixels(), before, 'F1 changed nothing');
+      assert.ok(!(await canvasPixels()).equals(before), 'F1 changed nothing');
       await key('Space', ' ');
       await settle(shown, 'the form again');
-      assert.deepEqual(await canvasPixels(), before, 'Space did not bring the form back');
+      assert.ok((await canvasPixels()).equals(before), 'Space did not bring the form back');
     });
 
     await t.test('a request typed and submitted with a click draws the chart', async () => {
@@ -241,13 +243,51 @@ test('the browser build, end to end', async (t) => {
       assert.deepEqual(await downloadBy('#download'), await golden('report', 'two_requests.tab'));
     });
 
+    await t.test('a refused request blinks its message, and only while it is shown', async () => {
+      await click(await centreOf('#new-run'));
+      await waitFor(client, "window.biorhythmPage.state === 'running'", Boolean,
+        { what: 'the third run' });
+      let shown = await settle(1, 'the form of the third run');
+      await request('Blink', [1, 1, 1960], [5, 3, 1992], [20, 2, 1992]);  // ends before it starts
+      await key('Enter');
+      shown = await settle(shown, 'the refusal');
+      await screenshot('7-refused');
+      assert.ok(await evaluate(client, 'window.biorhythmPage.sleepTimeout') <= 267,
+        'no wake-up for the blink');
+      // Two pictures a blink apart, each read with the count of pictures drawn before it.
+      const one = await canvasPixels();
+      await waitFor(client, `window.biorhythmPage.frames > ${one.frames}`, Boolean,
+        { what: 'a blink' });
+      const two = await canvasPixels();
+      assert.ok(!two.equals(one), 'the message did not blink');
+      await key('Space', ' ');
+      await waitFor(client, `(${settled}) && window.biorhythmPage.sleepTimeout === null`, Boolean,
+        { what: 'the form without a blink' });
+    });
+
+    await t.test('the pointer moving over the canvas moves between the fields', async () => {
+      const box = await centreOf('#screen');
+      await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: box.x, y: box.y });
+      let shown = await settle(0, 'the pointer on the canvas');
+      const before = await canvasPixels();
+      for (let step = 1; step <= 10; step += 1) {
+        await client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: box.x, y: box.y - 12 * step });
+      }
+      shown = await settle(shown, 'the focus moved');
+      assert.ok(!(await canvasPixels()).equals(before), 'the focus did not move');
+      await key('Escape');
+      await waitFor(client, "window.biorhythmPage.state === 'ended'", Boolean, { what: 'the end' });
+      // Nothing was accepted in this run: it leaves no file to keep.
+      assert.equal(await evaluate(client, 'window.biorhythmPage.resultSize'), 0);
+    });
+
     await t.test('after a reload the earlier runs are still there, unchanged', async () => {
       await waitFor(client, 'window.biorhythmPage.savedSize === window.biorhythmPage.resultSize',
         Boolean, { what: 'the file to be kept' });
       await load();
       await waitFor(client, "document.querySelectorAll('#runs li').length === 2", Boolean,
         { what: 'the earlier runs listed' });
-      await screenshot('7-reloaded');
+      await screenshot('8-reloaded');
       assert.deepEqual(await downloadBy('#runs li:nth-child(1) a'),
         await golden('report', 'two_requests.tab'));
       assert.deepEqual(await downloadBy('#runs li:nth-child(2) a'),
