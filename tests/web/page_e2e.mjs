@@ -294,6 +294,16 @@ test('the browser build, end to end', async (t) => {
         await golden('report', 'worked_example.tab'));
     });
 
+    await t.test('an earlier run deleted stays deleted', async () => {
+      await click(await centreOf('#runs li:nth-child(2) button'));
+      await waitFor(client, "document.querySelectorAll('#runs li').length === 1", Boolean,
+        { what: 'the run to go' });
+      await load();
+      await waitFor(client, "document.querySelectorAll('#runs li').length === 1", Boolean,
+        { what: 'one earlier run after the reload' });
+      assert.deepEqual(await downloadBy('#runs li a'), await golden('report', 'two_requests.tab'));
+    });
+
     await t.test('a page that cannot load says so in words', async () => {
       await client.Network.enable();
       await client.Network.setBlockedURLs({ urls: ['*biorhythm.wasm'] });
