@@ -24,6 +24,24 @@ TEST(Memory, AddressesWrapAtOneMebibyte) {
     EXPECT_EQ(m.peek(0x1000, 0x0000), 0xBE);
 }
 
+TEST(Memory, StartsZeroedButForTheBiosDataAreaAndBlankTextMemory) {
+    // A machine before it that filled its memory leaves nothing behind in the next one, which
+    // may well be given the same storage.
+    {
+        Machine scribbled;
+        for (uint32_t a = 0; a < Machine::memory_size; ++a) {
+            scribbled.poke(static_cast<uint16_t>(a >> 4), static_cast<uint16_t>(a & 0xF), 0xAA);
+        }
+    }
+    Machine m;
+    const uint8_t* memory = m.memory();
+    for (uint32_t a = 0; a < Machine::memory_size; ++a) {
+        if (a >= 0x400 && a < 0x500) continue;  // the BIOS data area
+        const bool text = a >= 0xB8000 && a < 0xC0000;
+        ASSERT_EQ(memory[a], text ? (a % 2 == 0 ? 0x20 : 0x07) : 0) << std::hex << a;
+    }
+}
+
 TEST(BiosDataArea, StartsAsColourTextWithAnEgaClassAdapter) {
     Machine m;
     EXPECT_EQ(m.bios_byte(pc::bios_data::text_columns), 80);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -71,7 +72,9 @@ void EgaSurface::clear(uint8_t colour) {
     ++version_;
 }
 
-Machine::Machine(Options options) : options_(options), memory_(memory_size, 0) {
+Machine::Machine(Options options)
+    : options_(options), memory_(static_cast<uint8_t*>(std::calloc(memory_size, 1))) {
+    if (!memory_) throw std::bad_alloc();
     init_bios_data_area();
     bios_set_video_mode(video_modes::text_80x25_colour);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,7 +96,7 @@ class Machine final : public DisplaySource, public InputSide {
     void poke_word(uint16_t segment, uint16_t offset, uint16_t value);
     uint8_t bios_byte(uint16_t offset) const { return peek(bios_data::segment, offset); }
     void set_bios_byte(uint16_t offset, uint8_t value) { poke(bios_data::segment, offset, value); }
-    const uint8_t* memory() const { return memory_.data(); }
+    const uint8_t* memory() const { return memory_.get(); }
 
     // ---- I/O ports
     uint8_t in(uint16_t port);
@@ -196,7 +197,13 @@ class Machine final : public DisplaySource, public InputSide {
 
     Options options_;
     Host* host_ = nullptr;
-    std::vector<uint8_t> memory_;
+    // Taken with calloc: the system hands out zeroed pages that cost no memory until they are
+    // written, and the program writes only the BIOS data area, text memory and little else,
+    // where a vector would write all of the mebibyte to zero it.
+    struct FreeMemory {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeMemory> memory_;
     std::array<uint8_t, crtc::register_count> crtc_{};
     uint8_t crtc_index_ = 0;
     uint16_t last_crtc_index_port_ = ports::crtc_index_colour;
