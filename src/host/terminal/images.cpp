@@ -89,27 +89,28 @@ std::string encode_sixel(const IndexedImage& image) {
         append_number(out, percent(image.rgb[c] & 0xFF));
     }
     const std::vector<uint8_t>& px = *image.pixels;
-    std::vector<uint8_t> bits(static_cast<size_t>(image.width));
+    // The sixel values of every colour in one band, made in one pass over its pixels rather
+    // than one pass a colour: a chart's band holds several colours.
+    const auto width = static_cast<size_t>(image.width);
+    std::vector<uint8_t> bits(16 * width);
     for (int top = 0; top < image.height; top += 6) {
         const int band_rows = std::min(6, image.height - top);
-        uint16_t present = 0;
-        for (int y = top; y < top + band_rows; ++y) {
-            for (int x = 0; x < image.width; ++x)
-                present |= 1u << (px[static_cast<size_t>(y * image.width + x)] & 15);
+        std::fill(bits.begin(), bits.end(), 0);
+        std::array<int, 16> last;  // the last column with a pixel of the colour, -1 for none
+        last.fill(-1);
+        for (int k = 0; k < band_rows; ++k) {
+            const uint8_t* row = &px[static_cast<size_t>(top + k) * width];
+            for (size_t x = 0; x < width; ++x) {
+                const int c = row[x] & 15;
+                bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
+                last[static_cast<size_t>(c)] =
+                    std::max(last[static_cast<size_t>(c)], static_cast<int>(x));
+            }
         }
         bool first = true;
         for (int c = 0; c < 16; ++c) {
-            if (!(present & (1u << c))) continue;
-            int last = -1;
-            for (int x = 0; x < image.width; ++x) {
-                uint8_t b = 0;
-                for (int k = 0; k < band_rows; ++k) {
-                    if ((px[static_cast<size_t>((top + k) * image.width + x)] & 15) == c)
-                        b |= 1 << k;
-                }
-                bits[static_cast<size_t>(x)] = b;
-                if (b) last = x;
-            }
+            if (last[static_cast<size_t>(c)] < 0) continue;
+            const uint8_t* colour_bits = &bits[static_cast<size_t>(c) * width];
             if (!first) out.push_back('$');
             first = false;
             out.push_back('#');
@@ -117,13 +118,13 @@ std::string encode_sixel(const IndexedImage& image) {
             // Runs of one sixel value, up to the last column that has any pixel of this colour.
             int run = 0;
             char run_char = 0;
-            for (int x = 0; x <= last; ++x) {
-                const char s = static_cast<char>(63 + bits[static_cast<size_t>(x)]);
-                if (s == run_char) {
+            for (int x = 0; x <= last[static_cast<size_t>(c)]; ++x) {
+                const char sixel = static_cast<char>(63 + colour_bits[x]);
+                if (sixel == run_char) {
                     ++run;
                 } else {
                     append_sixel_run(out, run_char, run);
-                    run_char = s;
+                    run_char = sixel;
                     run = 1;
                 }
             }
