@@ -5,15 +5,18 @@
 set -euo pipefail
 program=$(realpath "$1")
 shift
-work=$(mktemp -d /tmp/biorhythm-tmux-chart-XXXXXX)
-socket="biorhythm-chart-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+work=$(mktemp -d -t biorhythm-tmux-chart-XXXXXX)
+# A server of its own for each size: a server killed and at once started again on the same
+# socket can lose the race with its own exit ("server exited unexpectedly").
+sockets=()
+trap 'for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 cd "$work"
 mkfifo go
 
 for size in "$@"; do
     columns=${size%x*} rows=${size#*x}
-    tmux -L "$socket" kill-server 2>/dev/null || true
+    socket="biorhythm-chart-$$-$size"
+    sockets+=("$socket")
     # The program starts once the pane's title has been read.
     tmux -L "$socket" -f /dev/null new-session -d -s chart -x "$columns" -y "$rows" \
         "read -r _ < go; '$program'; sleep 60"
@@ -118,5 +121,6 @@ PY
     keys Space
     for ((i = 0; i < 50; i++)); do shown "Your name:John Smith" && break; sleep 0.1; done
     keys Escape
+    tmux -L "$socket" kill-server 2>/dev/null || true
 done
 echo "tmux chart test passed"
