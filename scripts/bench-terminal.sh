@@ -12,7 +12,7 @@ program=${1:-$root/build/ci/biorhythm}
 picture=${2:-$(dirname "$program")/first.ecr}
 program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
 [[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
-work=$(mktemp -d /tmp/biorhythm-bench-XXXXXX)
+work=$(mktemp -d -t biorhythm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"

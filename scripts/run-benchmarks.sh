@@ -4,7 +4,7 @@
 set -euo pipefail
 build=${1:-build/ci}
 cd "$(dirname "$0")/.."
-results=$(mktemp -d /tmp/biorhythm-bench-results-XXXXXX)
+results=$(mktemp -d -t biorhythm-bench-results-XXXXXX)
 trap 'rm -rf "$results"' EXIT
 found=0
 while IFS= read -r program; do

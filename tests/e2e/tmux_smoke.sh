@@ -3,7 +3,7 @@
 # Arguments: the biorhythm program, the opening picture, the golden bio.tab of the request.
 set -euo pipefail
 program=$1 picture=$2 golden=$3
-work=$(mktemp -d /tmp/biorhythm-tmux-XXXXXX)
+work=$(mktemp -d -t biorhythm-tmux-XXXXXX)
 socket="biorhythm-smoke-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
