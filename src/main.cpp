@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "app/program.h"
 #include "host/terminal/terminal_check.h"
@@ -21,8 +22,12 @@ constexpr const char* usage = "Usage: biorhythm [--help | --version]\n";
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
-    host::TerminalHost host(host::TerminalHost::Options{.colorterm = std::getenv("COLORTERM"),
-                                                        .term = std::getenv("TERM")});
+    const std::string codeset = host::locale_codeset();
+    host::TerminalHost host(host::TerminalHost::Options{
+        .colorterm = std::getenv("COLORTERM"),
+        .term = std::getenv("TERM"),
+        .codeset = codeset.c_str(),
+        .multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr});
     machine.set_host(&host);
     // The terminal is given back before anything held back is written to it.
     const auto give_back = [&] {

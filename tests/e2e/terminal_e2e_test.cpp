@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,13 @@ std::string read_file(const fs::path& path) {
 
 // How the emulated terminal answers the program's device attributes query.
 enum class Answer { kitty, sixel, plain, none };
+
+// What else it says about itself when asked (as most terminals do, a UTF-8 one by default).
+struct Replies {
+    int cursor_column = 2;  // after the two-byte test character: 3 in a single-byte terminal
+    std::optional<std::pair<int, int>> cell;  // width and height in pixels
+    bool keyboard_protocol = false;
+};
 
 struct Rgb {
     uint8_t r, g, b;
@@ -121,6 +130,9 @@ class Terminal {
         vterm_free(vt_);
     }
 
+    // Set before the first pump: the program's questions wait in the pty until then.
+    Replies replies;
+
     const fs::path& dir() const { return dir_; }
     // The program's process (under job control, the child of the pretend shell).
     pid_t pid() const { return program_; }
@@ -155,13 +167,31 @@ class Terminal {
         const size_t before = output_.size();
         output_.append(buffer, static_cast<size_t>(n));
         vterm_input_write(vt_, buffer, static_cast<size_t>(n));
-        // Answer every device attributes query that completed in this read.
+        // Answer every round of questions that ended (with the device attributes) in this read.
         const size_t from = before >= 3 ? before - 3 : 0;
         for (size_t at = output_.find("\x1b[c", from); at != std::string::npos;
              at = output_.find("\x1b[c", at + 1)) {
-            if (answer_ == Answer::kitty) send("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
-            if (answer_ == Answer::sixel) send("\x1b[?62;4;22c");
-            if (answer_ == Answer::plain) send("\x1b[?62;22c");
+            if (answer_ == Answer::none) continue;
+            const std::string round = output_.substr(asked_to_, at - asked_to_);
+            asked_to_ = at + 3;
+            std::string reply;
+            if (round.find("\x1b_G") != std::string::npos) {
+                if (answer_ == Answer::kitty) reply += "\x1b_Gi=31;OK\x1b\\";
+            } else {
+                if (round.find("\x1b[6n") != std::string::npos)
+                    reply += "\x1b[1;" + std::to_string(replies.cursor_column) + "R";
+                if (round.find("\x1bP$qm") != std::string::npos)
+                    reply += "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+                if (replies.cell && round.find("\x1b[16t") != std::string::npos) {
+                    reply += "\x1b[6;" + std::to_string(replies.cell->second) + ";" +
+                             std::to_string(replies.cell->first) + "t";
+                }
+                if (replies.keyboard_protocol && round.find("\x1b[?u") != std::string::npos)
+                    reply += "\x1b[?0u";
+                if (round.find("\x1b[>c") != std::string::npos) reply += "\x1b[>1;10;0c";
+            }
+            reply += answer_ == Answer::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
+            send(reply);
         }
     }
 
@@ -243,6 +273,12 @@ class Terminal {
     [[noreturn]] static void run_program(const std::vector<std::string>& env) {
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
+        // As in a UTF-8 terminal on its own, whatever terminal runs the tests.
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("TMUX");
+        unsetenv("STY");
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         execl(BIORHYTHM_EXE, "biorhythm", static_cast<char*>(nullptr));
         _exit(127);
@@ -291,6 +327,7 @@ class Terminal {
     pid_t program_ = -1;
     bool exited_ = false;
     std::string output_;
+    size_t asked_to_ = 0;  // where the next round of questions begins in the output
     bool altscreen_ = false;
     bool cursor_visible_ = true;
     int mouse_ = 0;
@@ -432,8 +469,9 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
+    // No cell size answered: the text screen's cells taken as 8x16.
     ASSERT_TRUE(t.wait_for([&] {
-        return t.output().find("\x1bP0;1;0q\"1;1;640;350", before) != std::string::npos &&
+        return t.output().find("\x1bP0;1;0q\"1;1;640;400", before) != std::string::npos &&
                t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) !=
                    std::string::npos;
     })) << "no sixel image after Enter";
@@ -460,7 +498,7 @@ TEST(Terminal, ChartAsKittyImageWhereTheTerminalHasKittyGraphics) {
     const size_t before = t.output().size();
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] {
-        return t.output().find("\x1b_Ga=T,f=24,o=z", before) != std::string::npos &&
+        return t.output().find("\x1b_Ga=T,f=100", before) != std::string::npos &&
                t.output().find("m=0;", before) != std::string::npos;
     })) << "no kitty image after Enter";
     EXPECT_EQ(t.output().find("\x1bP0;1;0q", before), std::string::npos);
@@ -498,6 +536,96 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+}
+
+// The image fills exactly the place of the 80x25 text screen at the terminal's cell size, and
+// is drawn with sixel scrolling off, so that reaching the last row moves nothing.
+TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
+    struct Case {
+        int cell_width, cell_height;
+        const char* raster;
+    };
+    for (const Case& c : {Case{6, 13, "\"1;1;480;325"}, Case{8, 16, "\"1;1;640;400"},
+                          Case{10, 22, "\"1;1;800;550"}}) {
+        Terminal t(25, 80, Answer::sixel);
+        t.replies.cell = std::pair{c.cell_width, c.cell_height};
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        const size_t before = t.output().size();
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for([&] {
+            const size_t image = t.output().find("\x1bP0;1;0q", before);
+            return image != std::string::npos &&
+                   t.output().find("\x1b\\", image) != std::string::npos;
+        })) << "no sixel image after Enter";
+        const size_t image = t.output().find("\x1bP0;1;0q", before);
+        EXPECT_EQ(t.output().compare(image + 8, std::strlen(c.raster), c.raster), 0)
+            << t.output().substr(image, 24);
+        const size_t mode = t.output().rfind("\x1b[?80h", image);
+        EXPECT_TRUE(mode != std::string::npos && mode >= before) << "sixel scrolling left on";
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_NE(t.output().rfind("\x1b[?80l"), std::string::npos) << "scrolling given back";
+    }
+}
+
+// Where the terminal answers the keyboard enhancement query, Esc comes as its own sequence and
+// needs no wait; the enhancement is switched off again on the way out.
+TEST(Terminal, KeyboardEnhancementWhereTheTerminalHasIt) {
+    Terminal t(25, 80, Answer::plain);
+    t.replies.keyboard_protocol = true;
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    EXPECT_NE(t.output().find("\x1b[>1u"), std::string::npos);
+    t.send("\x1b[97;3u");  // Alt+A: nothing happens, and it is no Esc
+    t.send("A");
+    ASSERT_TRUE(t.wait_for_text(11, "Your name:A", 5000)) << t.row_text(11);
+    t.send("\x1b[27u");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_terminal_given_back(t);
+    const size_t off = t.output().rfind("\x1b[<u");
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_GT(off, t.output().rfind("\x1b[>1u"));
+}
+
+// A terminal that shows each byte as a character (LANG=C xterm) gets no byte above 0x7F after
+// the question that found it out: frames and the chart in ASCII. It is the terminal's answer
+// that counts, not LANG; only a terminal that does not answer is taken at the locale's word.
+TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
+    struct Case {
+        Answer answer;
+        const char* lang;
+    };
+    for (const Case& c : {Case{Answer::plain, "LANG=C.UTF-8"}, Case{Answer::none, "LANG=C"}}) {
+        Terminal t(25, 80, c.answer, {c.lang});
+        t.replies.cursor_column = 3;
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+        EXPECT_EQ(t.row_text(0).substr(0, 2), "+=") << c.lang;
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for([&] {
+            return t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
+        })) << t.row_text(24);
+        EXPECT_NE(t.row_text(0).find("<< BIORITHMS >>"), std::string::npos) << t.row_text(0);
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+        const std::string& out = t.output();
+        const size_t question = out.find("\x1b[6n");
+        ASSERT_NE(question, std::string::npos);
+        for (size_t i = question; i < out.size(); ++i)
+            ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80) << c.lang << " at " << i;
+    }
+}
+
+TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {
+    Terminal t(25, 80, Answer::plain, {"LANG=C"});
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(Terminal, SigtermEndsWith143AndKeepsTheReport) {

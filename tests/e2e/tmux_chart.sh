@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The chart in tmux, which shows no images: the pane, as captured, reads like the chart. Its
-# texts are text and each curve is drawn in its own colour, at 80x25 and larger.
+# texts are text and each curve is drawn in its own colour, at 80x25 and larger; the program's
+# questions to the terminal leave no trace in the pane's title.
 # Arguments: the biorhythm program, then the pane sizes to try (COLSxROWS ...).
 set -euo pipefail
 program=$(realpath "$1")
@@ -33,6 +34,11 @@ for size in "$@"; do
     keys Enter
     for ((i = 0; i < 100; i++)); do shown "to continue" && break; sleep 0.1; done
     tmux -L "$socket" capture-pane -e -p -t chart > "pane-$size.txt"
+    title_after=$(tmux -L "$socket" display-message -p -t chart '#{pane_title}')
+    if [[ $title_after != "$title_before" ]]; then
+        echo "the pane title changed at $size: '$title_before' -> '$title_after'" >&2
+        exit 1
+    fi
     python3 - "pane-$size.txt" "$columns" "$rows" <<'PY'
 import re, sys
 

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,7 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
         return std::nullopt;
     uint32_t width = 0, height = 0;
     int colour_type = -1;
+    int depth = 8;
     std::vector<uint8_t> packed;
     std::vector<uint32_t> palette;
     size_t at = signature.size();
@@ -90,12 +92,18 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
         if (length > bytes.size() - at - 12) return std::nullopt;
         const std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
         const uint8_t* data = &bytes[at + 8];
+        // Every chunk's check value, as a decoder that trusts nothing reads it.
+        if (crc32(0, &bytes[at + 4], length + 4) != get_u32(&bytes[at + 8 + length]))
+            return std::nullopt;
         if (type == "IHDR") {
             if (length < 13) return std::nullopt;
             width = get_u32(data);
             height = get_u32(data + 4);
-            if (data[8] != 8 || data[12] != 0) return std::nullopt;  // 8-bit, not interlaced
+            depth = data[8];
             colour_type = data[9];
+            // 8-bit, or a palette of 1, 2 or 4 bits a pixel; not interlaced.
+            const bool small_palette = colour_type == 3 && (depth == 1 || depth == 2 || depth == 4);
+            if ((depth != 8 && !small_palette) || data[12] != 0) return std::nullopt;
         } else if (type == "PLTE") {
             for (uint32_t i = 0; i + 2 < length; i += 3)
                 palette.push_back(static_cast<uint32_t>(data[i]) << 16 | data[i + 1] << 8 |
@@ -110,7 +118,10 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
     const int channels = colour_type == 2 ? 3 : colour_type == 6 ? 4 : colour_type == 3 ? 1 : 0;
     if (channels == 0 || width == 0 || height == 0 || width > 16384 || height > 16384)
         return std::nullopt;
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    const size_t stride =
+        (static_cast<size_t>(width) * static_cast<size_t>(channels) * static_cast<size_t>(depth) +
+         7) /
+        8;
     std::vector<uint8_t> raw(static_cast<size_t>(height) * (stride + 1));
     uLongf raw_size = static_cast<uLongf>(raw.size());
     if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) !=
@@ -121,7 +132,7 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
     RgbImage image{static_cast<int>(width), static_cast<int>(height), {}};
     image.pixels.resize(static_cast<size_t>(width) * height);
     std::vector<uint8_t> previous(stride, 0), row(stride, 0);
-    const size_t bpp = static_cast<size_t>(channels);
+    const size_t bpp = std::max<size_t>(1, static_cast<size_t>(channels * depth / 8));
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* line = &raw[y * (stride + 1)];
         const uint8_t filter = line[0];
@@ -152,12 +163,16 @@ std::optional<RgbImage> decode_png(const std::vector<uint8_t>& bytes) {
             row[i] = static_cast<uint8_t>(line[1 + i] + predictor);
         }
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &row[x * bpp];
             uint32_t rgb = 0;
             if (colour_type == 3) {
-                if (p[0] >= palette.size()) return std::nullopt;
-                rgb = palette[p[0]];
+                const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(depth);
+                const unsigned index =
+                    depth == 8 ? row[x]
+                               : (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                if (index >= palette.size()) return std::nullopt;
+                rgb = palette[index];
             } else {
+                const uint8_t* p = &row[x * bpp];
                 rgb = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
             }
             image.pixels[static_cast<size_t>(y) * width + x] = rgb;

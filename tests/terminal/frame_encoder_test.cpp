@@ -34,6 +34,32 @@ TEST(FrameEncoder, FirstFrameClearsAndDrawsEveryCell) {
     EXPECT_TRUE(state.pen_known);
 }
 
+// A terminal without UTF-8 gets its own code page's bytes, or ASCII, never UTF-8.
+TEST(FrameEncoder, CharactersInTheTerminalsCharacterSet) {
+    TextFrame f = uniform(0x1F, 0xCD);  // ═ everywhere
+    set(f, 0, 0, 0x1F, 0xC9);           // ╔
+    set(f, 0, 1, 0x1F, 0x8F);           // П
+    struct Case {
+        TerminalCharset charset;
+        std::string corner, letter;
+    };
+    const Case cases[] = {
+        {TerminalCharset::utf8(), "\xe2\x95\x94", "\xd0\x9f"},
+        {TerminalCharset::single_byte("KOI8-R"), "\xa5", "\xf0"},
+        {TerminalCharset::single_byte("CP866"), "\xc9", "\x8f"},
+        {TerminalCharset::ascii(), "+", "?"},
+    };
+    for (const Case& c : cases) {
+        TerminalState state;
+        const std::string bytes = encode_frame(nullptr, f, ColourMode::ansi16, state, &c.charset);
+        const size_t at = bytes.find("\x1b[0;97;44m") + 10;  // the first cell's glyph
+        EXPECT_EQ(bytes.substr(at, c.corner.size() + c.letter.size()), c.corner + c.letter);
+        if (!c.charset.is_utf8() && c.charset.single_byte_size() == 0) {
+            for (char b : bytes) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
+        }
+    }
+}
+
 TEST(FrameEncoder, UnchangedFrameSendsNothing) {
     TerminalState state;
     const TextFrame f = uniform(0x1F, 'x');

@@ -5,8 +5,11 @@
 #include <zlib.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "png.h"
 
 namespace host {
 namespace {
@@ -148,9 +151,12 @@ std::vector<uint8_t> from_base64(const std::string& text) {
     return out;
 }
 
-TEST(Kitty, ChunksCarryTheExactRgbOfEveryPixel) {
+TEST(Kitty, ChunksCarryAPaletteImageWithTheExactRgbOfEveryPixel) {
     const int width = 640, height = 350;
-    const std::vector<uint8_t> px = pattern(width, height);
+    // Noise, so that even compressed the image takes many chunks.
+    std::vector<uint8_t> px(static_cast<size_t>(width * height));
+    uint32_t state = 12345;
+    for (uint8_t& p : px) p = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 28);
     const std::string s = encode_kitty(image_of(px, width, height), 80, 25, 1);
     std::string data;
     size_t chunks = 0;
@@ -163,9 +169,9 @@ TEST(Kitty, ChunksCarryTheExactRgbOfEveryPixel) {
         EXPECT_LE(payload.size(), 4096u);
         if (chunks == 0) {
             EXPECT_NE(control.find("a=T"), std::string::npos);
-            EXPECT_NE(control.find("f=24"), std::string::npos);
-            EXPECT_NE(control.find("s=640,v=350,c=80,r=25"), std::string::npos);
-            EXPECT_NE(control.find("o=z"), std::string::npos);
+            EXPECT_NE(control.find("f=100"), std::string::npos);
+            EXPECT_NE(control.find("c=80,r=25"), std::string::npos) << "the text screen's cells";
+            EXPECT_NE(control.find("C=1"), std::string::npos) << "the cursor stays";
         }
         at = end + 2;
         EXPECT_EQ(control.ends_with("m=0"), at == s.size()) << "only the last chunk ends";
@@ -173,17 +179,49 @@ TEST(Kitty, ChunksCarryTheExactRgbOfEveryPixel) {
         ++chunks;
     }
     EXPECT_GT(chunks, 1u);
-    const std::vector<uint8_t> packed = from_base64(data);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
-    uLongf size = rgb.size();
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    for (size_t i = 0; i < px.size(); ++i) {
-        const uint32_t want = pc::ega_rgb(pc::default_palette[px[i]]);
-        const uint32_t got =
-            static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
-        ASSERT_EQ(got, want) << i;
+    const std::vector<uint8_t> png = from_base64(data);
+    EXPECT_EQ(png[25], 3) << "a palette image";
+    EXPECT_EQ(png[24], 4) << "of 4 bits a pixel";
+    const std::optional<test_support::RgbImage> decoded = test_support::decode_png(png);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, width);
+    ASSERT_EQ(decoded->height, height);
+    for (size_t i = 0; i < px.size(); ++i)
+        ASSERT_EQ(decoded->pixels[i], pc::ega_rgb(pc::default_palette[px[i]])) << i;
+}
+
+TEST(ScaleImage, ToTheCellsOfTheTextScreenAtEachCellSize) {
+    // A one-pixel frame and a one-pixel line of another colour inside it, on black.
+    std::vector<uint8_t> px(640 * 350, 0);
+    for (int x = 0; x < 640; ++x) px[x] = px[349 * 640 + x] = 15;
+    for (int y = 0; y < 350; ++y) px[y * 640] = px[y * 640 + 639] = 15;
+    for (int x = 10; x < 630; ++x) px[171 * 640 + x] = 13;
+    const IndexedImage image = image_of(px, 640, 350);
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{480, 325}, Case{640, 400}, Case{800, 550}}) {
+        const std::vector<uint8_t> scaled = scale_image(image, c.width, c.height, true);
+        ASSERT_EQ(scaled.size(), static_cast<size_t>(c.width * c.height));
+        const Sixel back =
+            read_sixel(encode_sixel(IndexedImage{c.width, c.height, &scaled, image.rgb}));
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.height, c.height);
+        // The frame on every edge and the line across, whole, at every size.
+        int frame = 0, line = 0;
+        for (int x = 0; x < c.width; ++x) {
+            frame += scaled[x] == 15 && scaled[(c.height - 1) * c.width + x] == 15;
+            for (int y = 0; y < c.height; ++y) line += scaled[y * c.width + x] == 13 ? 1 : 0;
+        }
+        EXPECT_EQ(frame, c.width) << c.width << "x" << c.height;
+        EXPECT_GE(line, c.width * 620 / 640 - 1) << c.width << "x" << c.height;
     }
+    // Without keeping thin lines, a box takes its most common colour: the line shrunk to half
+    // height falls between the rows kept where it is only one of two pixels.
+    const std::vector<uint8_t> half = scale_image(image, 320, 175, false);
+    int line = 0;
+    for (uint8_t p : half) line += p == 13 ? 1 : 0;
+    EXPECT_EQ(line, 0);
 }
 
 TEST(Symbols, FillTheScreenAreaInTheImagesColours) {
@@ -198,31 +236,6 @@ TEST(Symbols, FillTheScreenAreaInTheImagesColours) {
     const std::string sixteen = encode_symbols(image_of(px, 640, 350), 80, 25, ColourMode::ansi16);
     EXPECT_EQ(sixteen.find("38;2"), std::string::npos);
     EXPECT_NE(sixteen.find("44"), std::string::npos);  // blue background
-}
-
-TEST(Probe, Replies) {
-    const struct {
-        const char* what;
-        std::string bytes;
-        bool complete, kitty, sixel;
-        std::string other;
-    } cases[] = {
-        {"kitty and sixel", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", true, true, true, ""},
-        {"sixel only", "\x1b[?64;1;2;4;6;9;15;18;21;22c", true, false, true, ""},
-        {"neither", "\x1b[?62;22c", true, false, false, ""},
-        {"40 is not 4", "\x1b[?64;40c", true, false, false, ""},
-        {"kitty refusal", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?1;2c", true, false, false, ""},
-        {"keys typed meanwhile", "ab\x1b[?1;2c\x1b[A", true, false, false, "ab\x1b[A"},
-        {"unfinished", "\x1b[?62;4", false, false, false, "\x1b[?62;4"},
-        {"no answer", "", false, false, false, ""},
-    };
-    for (const auto& c : cases) {
-        const ProbeReply r = scan_probe_reply(c.bytes);
-        EXPECT_EQ(r.complete, c.complete) << c.what;
-        EXPECT_EQ(r.kitty_graphics, c.kitty) << c.what;
-        EXPECT_EQ(r.sixel, c.sixel) << c.what;
-        EXPECT_EQ(r.other, c.other) << c.what;
-    }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include "host/terminal/charset.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/machine/code_page_866.h"
 
@@ -68,6 +73,25 @@ void TerminalCharset::append(std::string& out, char32_t c) const {
     } else {
         out.push_back(ascii_stand_in(c));
     }
+}
+
+std::string locale_codeset() {
+    if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+        std::string codeset = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        return codeset;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string_view v = value;
+        if (v.find("UTF-8") != std::string_view::npos || v.find("utf8") != std::string_view::npos)
+            return "UTF-8";
+        const size_t dot = v.find('.');
+        if (dot == std::string_view::npos) return "ANSI_X3.4-1968";
+        return std::string(v.substr(dot + 1, v.find('@') - dot - 1));
+    }
+    return "ANSI_X3.4-1968";
 }
 
 char ascii_stand_in(char32_t c) {

@@ -33,4 +33,9 @@ class TerminalCharset {
 // A plain ASCII character that looks most like the character (itself when it is ASCII).
 char ascii_stand_in(char32_t c);
 
+// The character set the environment's locale names for text ("UTF-8", "KOI8-R", ...), read
+// without changing the process's locale; from the variable's name when the locale is not
+// installed.
+std::string locale_codeset();
+
 }  // namespace host

@@ -184,7 +184,7 @@ std::array<Pen, 256> pens_of(const TextFrame& frame, ColourMode mode) {
 }  // namespace
 
 std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,
-                         TerminalState& state) {
+                         TerminalState& state, const TerminalCharset* charset) {
     std::string out;
     if (!previous) {
         out += "\x1b[0m\x1b[H\x1b[2J";
@@ -212,7 +212,12 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         const int column = i % columns;
         if (state.row != row || state.column != column) append_move(out, state, row, column);
         append_pen_change(out, pen, state, mode);
-        pc::append_utf8(out, pc::cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+        const char32_t glyph = pc::cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF));
+        if (charset) {
+            charset->append(out, glyph);
+        } else {
+            pc::append_utf8(out, glyph);
+        }
         state.row = row;
         // At the last column the cursor stays put (or waits to wrap): its place is not known.
         state.column = column + 1 < columns ? column + 1 : -1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/terminal/charset.h"
 #include "platform/machine/display.h"
 
 namespace host {
@@ -58,8 +59,9 @@ std::string sgr_of(const Pen& pen, ColourMode mode);
 Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode);
 
 // Bytes that turn the terminal from showing `previous` into showing `next` at its top left.
-// Without a previous frame the screen is cleared and drawn whole.
+// Without a previous frame the screen is cleared and drawn whole. Characters go out in the
+// terminal's character set (none given: UTF-8).
 std::string encode_frame(const TextFrame* previous, const TextFrame& next, ColourMode mode,
-                         TerminalState& state);
+                         TerminalState& state, const TerminalCharset* charset = nullptr);
 
 }  // namespace host

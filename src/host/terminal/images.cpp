@@ -1,5 +1,5 @@
-// Sixel and kitty image encoders (exact 16 colours), symbol rendering through libchafa, and
-// the reply scanner of the start-up probe.
+// Sixel and kitty image encoders (exact 16 colours), scaling to the terminal's cells, and
+// symbol rendering of pictures through libchafa.
 #include "host/terminal/images.h"
 
 #include <chafa.h>
@@ -136,12 +136,85 @@ std::string encode_sixel(const IndexedImage& image) {
     return out;
 }
 
-std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {
-    const std::vector<uint8_t> rgb = rgb_bytes(image, false);
-    uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int height,
+                                 bool keep_thin_lines) {
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(width, 0) * std::max(height, 0)));
+    const std::vector<uint8_t>& px = *image.pixels;
+    for (int y = 0; y < height; ++y) {
+        const int top = y * image.height / height;
+        const int bottom = std::max(top + 1, (y + 1) * image.height / height);
+        for (int x = 0; x < width; ++x) {
+            const int left = x * image.width / width;
+            const int right = std::max(left + 1, (x + 1) * image.width / width);
+            std::array<int, 16> count{};
+            for (int yy = top; yy < bottom; ++yy)
+                for (int xx = left; xx < right; ++xx)
+                    ++count[px[static_cast<size_t>(yy * image.width + xx)] & 15];
+            int best = 0;
+            for (int c = 1; c < 16; ++c)
+                if (count[c] > count[best] || (keep_thin_lines && best == 0 && count[c] > 0))
+                    best = c;
+            out[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(best);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void append_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void append_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    append_u32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+    append_u32(out, static_cast<uint32_t>(crc));
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_palette_png(const IndexedImage& image) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    append_u32(header, static_cast<uint32_t>(image.width));
+    append_u32(header, static_cast<uint32_t>(image.height));
+    header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, palette, deflate, no filter, plain
+    append_chunk(png, "IHDR", header);
+    std::vector<uint8_t> palette;
+    for (uint32_t c : image.rgb) {
+        palette.insert(palette.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                       static_cast<uint8_t>(c)});
+    }
+    append_chunk(png, "PLTE", palette);
+    const size_t row_bytes = static_cast<size_t>(image.width + 1) / 2;
+    std::vector<uint8_t> raw;
+    raw.reserve((row_bytes + 1) * static_cast<size_t>(image.height));
+    const std::vector<uint8_t>& px = *image.pixels;
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0);  // no filter: the runs of one colour compress well as they are
+        const uint8_t* line = px.data() + static_cast<size_t>(y) * image.width;
+        for (int x = 0; x < image.width; x += 2) {
+            const uint8_t low = x + 1 < image.width ? (line[x + 1] & 15) : 0;
+            raw.push_back(static_cast<uint8_t>((line[x] & 15) << 4 | low));
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packed_size);
-    compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6);
-    const std::string data = base64(packed.data(), packed_size);
+    // The fastest level: at 4 bits a pixel the better levels gain a kilobyte for milliseconds.
+    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 1);
+    packed.resize(packed_size);
+    append_chunk(png, "IDAT", packed);
+    append_chunk(png, "IEND", {});
+    return png;
+}
+
+std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {
+    const std::vector<uint8_t> png = encode_palette_png(image);
+    const std::string data = base64(png.data(), png.size());
 
     constexpr size_t chunk = 4096;
     std::string out;
@@ -149,11 +222,7 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
         const bool more = at + chunk < data.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=24,o=z,q=2,C=1,s=";
-            append_number(out, image.width);
-            out += ",v=";
-            append_number(out, image.height);
-            out += ",c=";
+            out += "a=T,f=100,q=2,C=1,c=";
             append_number(out, columns);
             out += ",r=";
             append_number(out, rows);
@@ -214,46 +283,6 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(symbols);
     return out;
-}
-
-ProbeReply scan_probe_reply(std::string_view s) {
-    ProbeReply reply;
-    size_t i = 0;
-    while (i < s.size()) {
-        if (s.substr(i).starts_with("\x1b_G")) {
-            const size_t end = s.find("\x1b\\", i);
-            if (end == std::string_view::npos) {
-                reply.other.append(s.substr(i));  // unfinished: the caller reads on
-                return reply;
-            }
-            const std::string_view body = s.substr(i, end - i);
-            if (body.find("i=31") != std::string_view::npos &&
-                body.find(";OK") != std::string_view::npos) {
-                reply.kitty_graphics = true;
-            }
-            i = end + 2;
-            continue;
-        }
-        if (s.substr(i).starts_with("\x1b[?")) {
-            size_t j = i + 3;
-            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
-            if (j < s.size() && s[j] == 'c') {
-                size_t at = i + 3;
-                while (at < j) {
-                    size_t next = s.find(';', at);
-                    if (next == std::string_view::npos || next > j) next = j;
-                    if (s.substr(at, next - at) == "4") reply.sixel = true;
-                    at = next + 1;
-                }
-                reply.complete = true;
-                i = j + 1;
-                continue;
-            }
-        }
-        reply.other.push_back(s[i]);
-        ++i;
-    }
-    return reply;
 }
 
 }  // namespace host

@@ -27,24 +27,28 @@ struct IndexedImage {
 // size. Register colours are in whole percent as sixel demands.
 std::string encode_sixel(const IndexedImage& image);
 
-// A kitty graphics protocol image (zlib-compressed 24-bit RGB, sent in chunks) scaled by the
-// terminal to `columns` x `rows` cells at the cursor, replacing the image of the same id.
+// Sixel images go to the top left without scrolling the screen (sixel display mode), so that
+// an image reaching the last row does not move everything up; scrolling is given back at exit.
+constexpr std::string_view sixel_scrolling_off = "\x1b[?80h";
+constexpr std::string_view sixel_scrolling_on = "\x1b[?80l";
+
+// The picture at another size. Each new pixel covers a box of old ones and takes their most
+// common colour; with `keep_thin_lines` a line's colour wins over the background (colour 0),
+// so that a one-pixel line drawn smaller is not lost between the pixels kept.
+std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int height,
+                                 bool keep_thin_lines);
+
+// The picture as a PNG with a 16-colour palette, 4 bits a pixel, quickly compressed.
+std::vector<uint8_t> encode_palette_png(const IndexedImage& image);
+
+// A kitty graphics protocol image (the palette PNG, sent in chunks) scaled by the terminal to
+// `columns` x `rows` cells at the cursor, replacing the image of the same id. Sixteen colours
+// at 4 bits a pixel are a sixth of the 24-bit data: far less to compress, send and decode.
 std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id);
 // Removes every kitty image that this program placed.
 std::string kitty_delete_all();
 
 // The image as Unicode block symbols filling `columns` x `rows` cells at the top left.
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode);
-
-// What the terminal answered to the start-up probe (kitty graphics query, then primary device
-// attributes). `other` is whatever else came in meanwhile: typed keys, to be decoded as usual.
-struct ProbeReply {
-    bool complete = false;  // the device attributes arrived
-    bool kitty_graphics = false;
-    bool sixel = false;
-    std::string other;
-};
-constexpr std::string_view probe_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
-ProbeReply scan_probe_reply(std::string_view bytes);
 
 }  // namespace host

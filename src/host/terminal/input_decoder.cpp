@@ -150,6 +150,35 @@ std::optional<TerminalEvent> alt_key(uint8_t b) {
     return std::nullopt;
 }
 
+// A key of the progressive keyboard enhancement, "CSI code ; modifiers u", as a terminal
+// sends it with disambiguation on: Esc, and keys whose legacy forms would be ambiguous.
+std::optional<TerminalEvent> enhanced_key(int code, Modifiers m) {
+    switch (code) {
+        case 27:
+            return key_event(Key::escape, m);
+        case 13:
+            return key_event(Key::enter, m);
+        case 9:
+            return key_event(Key::tab, m);
+        case 8:
+        case 127:
+            return key_event(Key::backspace, m);
+        default:
+            break;
+    }
+    // Ctrl with a letter or one of @[\]^_ is the control byte it stands for, signals included.
+    if (m.ctrl && !m.alt) {
+        if (code >= 'a' && code <= 'z') return control_key(static_cast<uint8_t>(code - 'a' + 1));
+        if (code >= '@' && code <= '_') return control_key(static_cast<uint8_t>(code - '@'));
+    }
+    if (code >= 0x20 && code < 0x7F) return character_event(static_cast<uint8_t>(code), m);
+    if (code >= 0xA0 && code < 0xE000) {
+        if (auto byte = pc::unicode_to_cp866(static_cast<char32_t>(code)))
+            return character_event(*byte, m);
+    }
+    return std::nullopt;  // keys of the private use area (keypad, media) and the like
+}
+
 // Decimal parameters separated by ';' (sub-parameters after ':' ignored), capped.
 std::vector<int> parameters_of(std::string_view text) {
     std::vector<int> out(1, 0);
@@ -391,6 +420,9 @@ size_t InputDecoder::decode_csi(std::vector<TerminalEvent>& out, size_t at) {
             break;
         case 'Z':
             e = key_event(Key::tab, Modifiers{.shift = true});
+            break;
+        case 'u':
+            e = enhanced_key(p[0], m);
             break;
         case 'a':
         case 'b':

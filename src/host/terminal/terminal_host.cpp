@@ -118,7 +118,7 @@ TerminalHost::TerminalHost(Options options)
     }
     try {
         enter_screen();
-        probe_images();
+        probe();
         // Again: the way back now holds the removal of kitty's images.
         if (in_screen_) {
             fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
@@ -145,6 +145,8 @@ TerminalHost::~TerminalHost() {
 std::string TerminalHost::leave_bytes() const {
     std::string bytes;
     if (image_kind_ == ImageKind::kitty) bytes += kitty_delete_all();
+    if (image_kind_ == ImageKind::sixel) bytes += sixel_scrolling_on;
+    if (keyboard_protocol_) bytes += keyboard_protocol_off;
     bytes += leave_sequence;
     return bytes;
 }
@@ -165,6 +167,7 @@ void TerminalHost::enter_screen() {
     fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
                        std::string(cancel_sequence) + leave_bytes());
     write_all(enter_sequence);
+    if (keyboard_protocol_) write_all(keyboard_protocol_on);
     update_size();
     full_redraw_ = true;
 }
@@ -302,11 +305,10 @@ bool TerminalHost::write_to(int fd, std::string_view bytes, bool may_discard_que
     return true;
 }
 
-void TerminalHost::probe_images() {
-    if (!write_all(probe_query)) return;
+TerminalAnswers TerminalHost::ask(std::string_view questions) {
+    if (!write_all(questions)) return TerminalAnswers{};
     std::string reply;
     const int64_t deadline = now_ms() + options_.probe_timeout_ms;
-    ProbeReply scanned;
     for (;;) {
         const int64_t left = deadline - now_ms();
         if (left <= 0) break;
@@ -319,18 +321,42 @@ void TerminalHost::probe_images() {
         const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
         if (n <= 0) break;
         reply.append(buffer, static_cast<size_t>(n));
-        scanned = scan_probe_reply(reply);
-        if (scanned.complete) break;
+        if (scan_answers(reply).complete) break;
     }
-    scanned = scan_probe_reply(reply);
-    if (scanned.kitty_graphics) {
-        image_kind_ = ImageKind::kitty;
-    } else if (scanned.sixel) {
-        image_kind_ = ImageKind::sixel;
-    }
+    return scan_answers(reply);
+}
+
+void TerminalHost::probe() {
+    const std::string_view term = options_.term ? options_.term : "";
+    const TerminalAnswers first = ask(first_questions(term));
+    TerminalAnswers kitty;
+    if (may_ask_kitty_question(first, term, options_.multiplexer)) kitty = ask(kitty_question);
+    const TerminalTraits traits = traits_of(
+        first, kitty,
+        TerminalEnvironment{term, options_.colorterm ? options_.colorterm : "",
+                            options_.codeset ? options_.codeset : "", options_.multiplexer});
+    image_kind_ = traits.images;
+    colour_mode_ = traits.colours;
+    charset_ = traits.charset;
+    answered_cell_ = traits.cell;
+    if (first.window) answered_window_ = Answered{*first.window, columns_, rows_};
+    keyboard_protocol_ = traits.keyboard_protocol;
+    if (keyboard_protocol_) write_all(keyboard_protocol_on);
     // Input typed during the probe is kept for the first wait, Ctrl+C included; an unanswered
     // query's leftovers look like garbage to the decoder, which drops them.
-    if (!scanned.other.empty()) early_input_ = decoder_.feed(scanned.other, now_ms());
+    const std::string other = first.other + kitty.other;
+    if (!other.empty()) early_input_ = decoder_.feed(other, now_ms());
+}
+
+PixelSize TerminalHost::text_area_pixels() const {
+    // The terminal's own word on its text area holds while the terminal keeps that size.
+    std::optional<PixelSize> window = tty_window_;
+    if (answered_window_ && answered_window_->columns == columns_ &&
+        answered_window_->rows == rows_) {
+        window = answered_window_->size;
+    }
+    const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
+    return PixelSize{cell.width * pc::text_memory::columns, cell.height * pc::text_memory::rows};
 }
 
 void TerminalHost::update_size() {
@@ -338,6 +364,9 @@ void TerminalHost::update_size() {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
+        tty_window_.reset();
+        if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
+            tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
     }
     const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
     if (small != too_small_ || small) notice_shown_ = false;
@@ -376,9 +405,19 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                 out += "\x1b[H" +
                        encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
                 break;
-            case ImageKind::sixel:
-                out += "\x1b[H" + encode_sixel(image);
+            case ImageKind::sixel: {
+                // Scaled to fill the text screen's cells exactly, and drawn with scrolling off
+                // so that an image reaching the last row does not move the screen up.
+                const PixelSize area = text_area_pixels();
+                const std::vector<uint8_t> scaled =
+                    scale_image(image, area.width, area.height, drawn_texts_.line_art());
+                IndexedImage fitted = image;
+                fitted.width = area.width;
+                fitted.height = area.height;
+                fitted.pixels = &scaled;
+                out += std::string(sixel_scrolling_off) + "\x1b[H" + encode_sixel(fitted);
                 break;
+            }
             case ImageKind::symbols:
                 out += encode_symbol_screen(image, drawn_texts_, symbol_grid(columns_, rows_),
                                             colour_mode_, charset_);
@@ -394,7 +433,8 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         const TextFrame frame = TextFrame::of(display);
         const bool whole = !have_text_ || full_redraw_;
         if (have_graphics_ && image_kind_ == ImageKind::kitty) out += kitty_delete_all();
-        out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_);
+        out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_,
+                            &charset_);
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;

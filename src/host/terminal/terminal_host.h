@@ -16,11 +16,10 @@
 #include "host/terminal/chart_texts.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/input_decoder.h"
+#include "host/terminal/probe.h"
 #include "platform/machine/host.h"
 
 namespace host {
-
-enum class ImageKind { symbols, sixel, kitty };
 
 class TerminalHost : public pc::Host {
   public:
@@ -30,6 +29,8 @@ class TerminalHost : public pc::Host {
         int probe_timeout_ms = 200;
         const char* colorterm = nullptr;  // COLORTERM and TERM of the environment
         const char* term = nullptr;
+        const char* codeset = nullptr;  // of the locale's character type
+        bool multiplexer = false;       // TMUX or STY is set: running inside tmux or screen
     };
 
     // Takes the terminal: raw mode, the alternate screen, cursor hidden, all-motion mouse
@@ -67,7 +68,12 @@ class TerminalHost : public pc::Host {
   private:
     void enter_screen();
     void leave_screen();
-    void probe_images();
+    // Asks the terminal what it is (see probe.h) and takes on what it says.
+    void probe();
+    // One round of questions: the answers, read until the device attributes or the timeout.
+    TerminalAnswers ask(std::string_view questions);
+    // The sixel image's size: the 80x25 cells of the text screen in pixels.
+    PixelSize text_area_pixels() const;
     void update_size();
     // Draws the display when its generation moved since the last frame (or a redraw is due).
     void present(const pc::DisplaySource& source);
@@ -98,6 +104,16 @@ class TerminalHost : public pc::Host {
     Options options_;
     ColourMode colour_mode_;
     ImageKind image_kind_ = ImageKind::symbols;
+    bool keyboard_protocol_ = false;
+    std::optional<PixelSize> answered_cell_;
+    // The text area in pixels as the terminal answered (at a size in cells) and as the tty
+    // says now (xterm's includes its border, which the division by the cells drops).
+    struct Answered {
+        PixelSize size;
+        int columns, rows;
+    };
+    std::optional<Answered> answered_window_;
+    std::optional<PixelSize> tty_window_;
     struct termios saved_termios_ {};
     int signal_fd_ = -1;
     // Our own description of the output terminal, non-blocking, so that no write can hold the
