@@ -760,12 +760,38 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     Terminal t(20, 70, Answer::plain);
     ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"))
         << t.row_text(0);
+    EXPECT_NE(t.row_text(1).find("Esc quits"), std::string::npos) << t.row_text(1);
+    t.resize(25, 80);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    t.resize(20, 70);
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"));
+    // Keys typed now wait for the form to be seen: a whole request with its Enter makes no
+    // report until then, and the mouse moves nothing.
+    t.send("\x1b[<35;10;5M\x1b[<35;10;15M");
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    t.pump(500);
+    EXPECT_EQ(read_file(t.dir() / "bio.tab"), "") << "a request acted on unseen";
     t.resize(30, 100);
+    // The chart fills the larger terminal: its prompt on the last row.
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.row_text(29).find("Press <SPASE> to continue") != std::string::npos;
+    })) << t.row_text(29);
+    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+    t.send(" ");
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
     EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");  // at the top left
     EXPECT_EQ(t.row_text(26), std::string(100, ' '));
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(Terminal, EscQuitsAtOnceWhileTheTerminalIsTooSmall) {
+    Terminal t(20, 70, Answer::plain);
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25"));
+    t.send("abc\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_terminal_given_back(t);
 }
 
 // The program's answers outside a terminal.

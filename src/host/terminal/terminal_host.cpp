@@ -25,15 +25,23 @@ namespace host {
 
 namespace {
 
+constexpr uint16_t escape_word = pc::keyboard::scan::escape << 8 | pc::keyboard::characters::escape;
+
 constexpr std::string_view enter_sequence =
-    "\x1b[?1049h"             // alternate screen
-    "\x1b[?25l"               // cursor hidden
-    "\x1b[?7l"                // no autowrap: the last column never scrolls the screen
-    "\x1b[?1003h\x1b[?1006h"  // every mouse motion, SGR coordinates
+    "\x1b[?1049h"  // alternate screen
+    "\x1b[?25l"    // cursor hidden
+    "\x1b[?7l"     // no autowrap: the last column never scrolls the screen
     "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view mouse_on = "\x1b[?1003h\x1b[?1006h";  // every motion, SGR coordinates
+constexpr std::string_view mouse_off = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// What we drew is cleared first: a terminal without an alternate screen (GNU screen without
+// "altscreen on") would otherwise keep it, with the shell's prompt in the middle of it.
 constexpr std::string_view leave_sequence =
-    "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l"
-    "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b[0m\x1b[H\x1b[2J"
+    "\x1b[?7h\x1b[?25h\x1b[?1049l";
+// GNU screen holds a lone Esc back until the next key while any mouse reporting is on, so that
+// Esc would not quit and the next key would come with it: there the mouse stays off.
+constexpr int screen_terminal_type = 83;
 
 // CAN: ends whatever sequence a write given up halfway left open in the terminal.
 constexpr std::string_view cancel_sequence = "\x18";
@@ -80,12 +88,18 @@ bool same_terminal(int a, int b) {
 }  // namespace
 
 std::string size_notice(int columns, int rows) {
-    std::string text = "biorhythm needs a terminal of at least 80x25 (this one is " +
-                       std::to_string(columns) + "x" + std::to_string(rows) + ")";
-    if (columns > 0 && text.size() > static_cast<size_t>(columns)) {
-        text.resize(static_cast<size_t>(columns));
+    std::string first = "biorhythm needs a terminal of at least 80x25 (this one is " +
+                        std::to_string(columns) + "x" + std::to_string(rows) + ")";
+    std::string second = "Esc quits; other keys wait until it is large enough";
+    if (rows < 2) {
+        first = "Esc quits. " + first;
+        second.clear();
     }
-    return text;
+    for (std::string* line : {&first, &second}) {
+        if (columns > 0 && line->size() > static_cast<size_t>(columns))
+            line->resize(static_cast<size_t>(columns));
+    }
+    return second.empty() ? first : first + "\r\n" + second;
 }
 
 TerminalHost::TerminalHost(Options options)
@@ -147,6 +161,7 @@ std::string TerminalHost::leave_bytes() const {
     if (image_kind_ == ImageKind::kitty) bytes += kitty_delete_all();
     if (image_kind_ == ImageKind::sixel) bytes += sixel_scrolling_on;
     if (keyboard_protocol_) bytes += keyboard_protocol_off;
+    bytes += mouse_off;
     bytes += leave_sequence;
     return bytes;
 }
@@ -167,6 +182,7 @@ void TerminalHost::enter_screen() {
     fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
                        std::string(cancel_sequence) + leave_bytes());
     write_all(enter_sequence);
+    if (mouse_reporting_) write_all(mouse_on);
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
     update_size();
     full_redraw_ = true;
@@ -342,6 +358,10 @@ void TerminalHost::probe() {
     if (first.window) answered_window_ = Answered{*first.window, columns_, rows_};
     keyboard_protocol_ = traits.keyboard_protocol;
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
+    if (mouse_reporting_ && first.terminal_type == screen_terminal_type) {
+        mouse_reporting_ = false;
+        write_all(mouse_off);
+    }
     // Input typed during the probe is kept for the first wait, Ctrl+C included; an unanswered
     // query's leftovers look like garbage to the decoder, which drops them.
     const std::string other = first.other + kitty.other;
@@ -371,6 +391,10 @@ void TerminalHost::update_size() {
     const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
     if (small != too_small_ || small) notice_shown_ = false;
     too_small_ = small;
+    if (!small) {
+        for (const pc::KeyEntry& key : held_while_small_) feed_.add_key(key);
+        held_while_small_.clear();
+    }
     full_redraw_ = true;
 }
 
@@ -452,13 +476,20 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 handle_signal(display, e.signal);
                 break;
             case InputEvent::Kind::key:
-                feed_.add_key(e.key);
+                // Keys typed while the screen cannot be shown would act on a form no one sees:
+                // they wait for it, but for Esc, which acts at once.
+                if (too_small_ && e.key.word != escape_word) {
+                    if (held_while_small_.size() < InputFeed::key_capacity)
+                        held_while_small_.push_back(e.key);
+                } else {
+                    feed_.add_key(e.key);
+                }
                 break;
             case InputEvent::Kind::mouse_motion:
-                feed_.add_motion(e.dx, e.dy, e.ctrl);
+                if (!too_small_) feed_.add_motion(e.dx, e.dy, e.ctrl);
                 break;
             case InputEvent::Kind::left_press:
-                feed_.add_left_press(e.ctrl);
+                if (!too_small_) feed_.add_left_press(e.ctrl);
                 break;
         }
     }

@@ -105,6 +105,7 @@ class TerminalHost : public pc::Host {
     ColourMode colour_mode_;
     ImageKind image_kind_ = ImageKind::symbols;
     bool keyboard_protocol_ = false;
+    bool mouse_reporting_ = true;
     std::optional<PixelSize> answered_cell_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
@@ -152,10 +153,12 @@ class TerminalHost : public pc::Host {
     InputFeed feed_;
     // Typed while the terminal was being probed, or while a write waited for room.
     std::vector<TerminalEvent> early_input_;
+    // Typed while the terminal was too small to show the screen.
+    std::vector<pc::KeyEntry> held_while_small_;
     std::vector<std::pair<int, std::string>> held_output_;
 };
 
-// The one-line notice shown while the terminal is smaller than the screen.
+// The notice shown while the terminal is smaller than the screen (two lines where it has them).
 std::string size_notice(int columns, int rows);
 
 }  // namespace host
