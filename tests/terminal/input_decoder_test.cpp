@@ -290,6 +290,32 @@ TEST(InputDecoder, OverlongAndUnendedSequencesDoNotSwallowInput) {
     EXPECT_EQ(describe(decoder.feed("c", 100)), "2e63");
 }
 
+// However the reads cut a long sequence, it decodes as one read would: the bytes held for an
+// unfinished one are bounded without changing what it turns out to be.
+TEST(InputDecoder, LongSequencesCutAnywhereDecodeAsOneRead) {
+    const std::string long_sequences[] = {
+        "\x1b[1;5" + std::string(100, ' ') + "A" + "b",     // intermediates: still Ctrl+Up
+        "\x1b\x1b[" + std::string(100, '1') + "A" + "b",    // Meta before no key: an Esc
+        "\x1b[" + std::string(100, '1') + "\x01" + "b",     // broken by a control byte
+        "\x1b[<" + std::string(70, '0') + ";1;1M" + "b",    // no mouse report
+        "\x1b\x1b[" + std::string(80, '!') + "\x7f" + "b",  // Meta, intermediates, broken
+    };
+    for (const std::string& bytes : long_sequences) {
+        Decoding whole;
+        const std::string expected =
+            describe(whole.feed(bytes, 0)) + "|" + describe(whole.expire(1000));
+        for (size_t chunk = 1; chunk <= 80; ++chunk) {
+            Decoding cut;
+            std::vector<InputEvent> all;
+            for (size_t at = 0; at < bytes.size(); at += chunk) {
+                for (const InputEvent& e : cut.feed(bytes.substr(at, chunk), 0)) all.push_back(e);
+            }
+            EXPECT_EQ(describe(all) + "|" + describe(cut.expire(1000)), expected)
+                << bytes.substr(0, 8) << "... in reads of " << chunk;
+        }
+    }
+}
+
 TEST(InputDecoder, GarbageNeverCrashesOrSticks) {
     uint32_t seed = 12345;
     for (int round = 0; round < 2000; ++round) {

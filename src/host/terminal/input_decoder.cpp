@@ -247,27 +247,34 @@ void InputDecoder::decode(std::vector<TerminalEvent>& out) {
             ++used;
             continue;
         }
-        if (skip_ == Skip::csi) {
-            if (b >= 0x20 && b <= 0x3F) {
-                ++used;
-                continue;
-            }
-            skip_ = Skip::none;
-            if (b >= 0x40 && b <= 0x7E) ++used;
-            continue;
-        }
         pending_.erase(0, used);
         used = decode_one(out);
         if (used == 0) {
-            if (pending_.size() > longest_csi) {
-                // A control sequence this long is no key: skip the rest of it.
-                pending_.clear();
-                skip_ = Skip::csi;
-            }
+            if (pending_.size() > longest_csi) shorten_unfinished_csi();
             return;
         }
     }
     pending_.erase(0, used);
+}
+
+// A control sequence still open after this many bytes is long because of its parameters or
+// its intermediate bytes. Beyond the first, intermediates change nothing in what the sequence
+// is, and parameters beyond the longest kept make it no key whatever they are: dropping those
+// bytes keeps what is held bounded and decodes to exactly what the whole sequence would, so
+// where a read cuts it makes no difference.
+void InputDecoder::shorten_unfinished_csi() {
+    std::string& s = pending_;
+    const size_t at = s.size() > 1 && s[1] == esc ? 1 : 0;  // after a Meta Esc
+    if (s.size() < at + 3 || s[at] != esc || s[at + 1] != '[') return;
+    size_t i = at + 2;
+    if (s[i] >= '<' && s[i] <= '?') ++i;
+    const size_t params_begin = i;
+    while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+    if (i - params_begin > longest_csi + 1) {
+        s.erase(params_begin + longest_csi + 1, i - params_begin - longest_csi - 1);
+        i = params_begin + longest_csi + 1;
+    }
+    if (i + 1 < s.size()) s.erase(i + 1);  // the intermediates after the first
 }
 
 size_t InputDecoder::decode_one(std::vector<TerminalEvent>& out) {

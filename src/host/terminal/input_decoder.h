@@ -61,7 +61,7 @@ class InputDecoder {
     std::optional<int64_t> deadline_ms() const;
 
   private:
-    enum class Skip { none, string, string_escape, csi };
+    enum class Skip { none, string, string_escape };
 
     void decode(std::vector<TerminalEvent>& out);
     // Bytes of pending_ used by the item at its start, 0 when it is unfinished.
@@ -69,6 +69,7 @@ class InputDecoder {
     size_t decode_escape(std::vector<TerminalEvent>& out, size_t at);
     size_t decode_csi(std::vector<TerminalEvent>& out, size_t at);
     size_t decode_utf8(std::vector<TerminalEvent>& out);
+    void shorten_unfinished_csi();
     void mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
                       bool pressed);
 
