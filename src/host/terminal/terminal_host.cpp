@@ -296,7 +296,7 @@ bool TerminalHost::write_to(int fd, std::string_view bytes, bool may_discard_que
         if (fds[1].revents & POLLIN) {
             const int signal = take_signal();
             if (leaving_) {
-                if (signal != 0 && !give_up_at) {
+                if (ends_run(signal) && !give_up_at) {
                     give_up_at = now_ms() + patience_after_signal_ms;
                     if (may_discard_queued && fd == out_fd_) {
                         tcflush(fd, TCOFLUSH);
