@@ -22,5 +22,9 @@ if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
     BENCH_JSON="$results/terminal.json" scripts/bench-terminal.sh "$build/biorhythm"
 fi
+if [[ -x scripts/bench-storms.sh ]]; then
+    echo "== storms: floods of input, a terminal that stops reading, 3,000 requests, FIFOs"
+    scripts/bench-storms.sh "$build/biorhythm"
+fi
 echo "== speed table (the ratio to the reference is the figure to compare between runs)"
 python3 scripts/bench-summary.py "$results"

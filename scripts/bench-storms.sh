@@ -1,0 +1,334 @@
+#!/usr/bin/env bash
+# The storms an adversarial user makes, each against the whole program in a pseudo-terminal:
+# 16 MB typed during the opening picture, 1 MB of random bytes, 1 MB of mixed sequences
+# unpaced, a terminal whose reader stops for 10 s, 3,000 requests, and bio.tab or first.ecr
+# a FIFO nobody writes or reads. For each: peak memory, time from SIGTERM to exit, the exit
+# status, whether the terminal's modes and screen were given back, and whether bio.tab holds
+# every finished report.
+# Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/ci/biorhythm}
+picture=${2:-$(dirname "$program")/first.ecr}
+program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
+[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+exec python3 - "$program" "$picture" "$root/tests/golden/report/worked_example.tab" <<'PY'
+import errno, fcntl, os, random, select, shutil, signal, struct, sys, tempfile, termios, time
+
+program, picture, golden_path = sys.argv[1:4]
+golden = open(golden_path, "rb").read()
+chosen = os.environ.get("STORMS", "").split()
+DASHES = b"-" * 179 + b"\r\n"
+
+
+class Run:
+    """The program on a fresh pty in a fresh folder; the pty's far end is played here."""
+
+    def __init__(self, prepare=None):
+        self.dir = tempfile.mkdtemp(prefix="biorhythm-storm-")
+        if os.path.exists(picture):
+            shutil.copy(picture, os.path.join(self.dir, "first.ecr"))
+        if prepare:
+            prepare(self.dir)
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.pid = os.fork()
+        if self.pid == 0:
+            os.setsid()
+            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(self.slave, fd)
+            os.chdir(self.dir)
+            os.environ["TERM"] = "xterm-256color"
+            os.environ["COLORTERM"] = "truecolor"
+            os.execv(program, [program])
+        # The slave stays open here too, so its modes can still be read after the exit.
+        fcntl.fcntl(self.master, fcntl.F_SETFL, fcntl.fcntl(self.master, fcntl.F_GETFL) | os.O_NONBLOCK)
+        self.out = bytearray()
+        self.reading = True
+        self.status = None
+        self.start = time.monotonic()
+
+    def pump(self, seconds, to_write=None):
+        """Reads output (answering the device attributes query) and writes what is given."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return
+            wfds = [self.master] if to_write else []
+            rfds = [self.master] if self.reading else []
+            r, w, _ = select.select(rfds, wfds, [], min(left, 0.05))
+            if not r and not w and self.exited():
+                return
+            if r:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    data = b""
+                if data:
+                    before = len(self.out)
+                    self.out.extend(data)
+                    if b"\x1b[c" in self.out[max(0, before - 3):]:
+                        os.write(self.master, b"\x1b[?62;22c")  # no images: symbols
+            if w and to_write:
+                try:
+                    n = os.write(self.master, to_write[0][: 65536])
+                    to_write[0] = to_write[0][n:]
+                except BlockingIOError:
+                    pass
+                if not to_write[0]:
+                    to_write.pop(0)
+
+    def send(self, data, timeout=600):
+        """Writes everything, unpaced, as fast as the pty takes it; seconds it took."""
+        t = time.monotonic()
+        queue = [bytes(data)]
+        while queue and not self.exited() and time.monotonic() - t < timeout:
+            self.pump(0.05, queue)
+        return time.monotonic() - t
+
+    def exited(self):
+        if self.status is None:
+            done, st = os.waitpid(self.pid, os.WNOHANG)
+            if done == self.pid:
+                self.status = os.waitstatus_to_exitcode(st)
+        return self.status is not None
+
+    def wait_for(self, marker, timeout=30, since=0):
+        end = time.monotonic() + timeout
+        while marker not in self.out[since:] and time.monotonic() < end and not self.exited():
+            self.pump(0.05)
+        return marker in self.out[since:]
+
+    def peak_mib(self):
+        for line in open(f"/proc/{self.pid}/status"):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+        return float("nan")
+
+    def rss_mib(self):
+        for line in open(f"/proc/{self.pid}/status"):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+        return float("nan")
+
+    def sigterm(self):
+        """SIGTERM now; milliseconds until the process has ended."""
+        if self.exited():
+            return None
+        t = time.monotonic()
+        os.kill(self.pid, signal.SIGTERM)
+        while not self.exited():
+            if time.monotonic() - t > 60:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                self.status = "killed after 60 s"
+                return None
+            time.sleep(0.0005)
+        return (time.monotonic() - t) * 1000
+
+    def given_back(self):
+        self.pump(0.2)
+        modes = termios.tcgetattr(self.slave) == self.modes_before
+        entered = self.out.rfind(b"\x1b[?1049h")
+        left = self.out.rfind(b"\x1b[?1049l")
+        screen = entered < 0 or left > entered
+        return modes and screen, modes, screen
+
+    def reports(self):
+        """(whole reports, everything in the file is whole reports of the worked example)."""
+        path = os.path.join(self.dir, "bio.tab")
+        if not os.path.isfile(path):
+            return 0, True
+        data = open(path, "rb").read()
+        whole = len(data) // len(golden)
+        return whole, data == golden * whole
+
+    def close(self):
+        if not self.exited():
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.master)
+        os.close(self.slave)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_form(run):
+    if not run.wait_for(b"Your name:", 30):
+        sys.exit("the form never came")
+    run.pump(0.3)
+
+
+RIGHT = b"\x1b[C"
+
+
+def type_request(run):
+    """The worked example (John Smith, 1.1.1960, 29.1.1991 to 3.2.1991) into the form."""
+    run.send(b"John Smith")
+    for part in b"1 1 1960 29 1 1991 3 2 1991".split():
+        run.send(RIGHT)
+        run.pump(0.03)
+        run.send(part)
+    run.pump(0.2)
+
+
+def report(name, run, sigterm_ms, expected_reports=None, note=""):
+    ok, modes, screen = run.given_back()
+    whole, intact = run.reports()
+    every = intact and (expected_reports is None or whole == expected_reports)
+    term = f"{sigterm_ms:7.1f} ms" if sigterm_ms is not None else "   (none)"
+    print(f"{name:<38} peak {run.peak:6.1f} MiB  SIGTERM->exit {term}  status {run.status!s:>4}"
+          f"  terminal given back {'yes' if ok else 'NO'}"
+          f"{'' if ok else f' (modes {modes}, screen {screen})'}"
+          f"  bio.tab {whole} whole report(s){'' if every else ' NOT ALL KEPT'}{note}")
+    run.close()
+
+
+def storm(number):
+    return not chosen or str(number) in chosen
+
+
+# 1. Typing (pasting) during the 4 s opening picture.
+if storm(1):
+    run = Run()
+    run.wait_for(b"\x1b[?1049h", 10)
+    run.pump(0.3)
+    rng = random.Random(1)
+    letters = bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz ") for _ in range(1 << 16)) * 256
+    took = run.send(letters)
+    wait_form(run)
+    run.peak = run.peak_mib()
+    report("16 MiB typed during the picture", run, run.sigterm(), 0,
+           f"  (taken in {took:.1f} s)")
+
+# 2. One MiB of random bytes at the form, without those that end the run by themselves
+#    (Ctrl+C, Ctrl+\, Esc): what is left must neither crash nor stick.
+if storm(2):
+    run = Run()
+    wait_form(run)
+    rng = random.Random(2)
+    pool = bytes(b for b in range(256) if b not in (0x03, 0x1C, 0x1B))
+    took = run.send(bytes(rng.choice(pool) for _ in range(1 << 20)))
+    run.pump(1)
+    run.peak = run.peak_mib()
+    report("1 MiB of random bytes", run, run.sigterm(), None, f"  (taken in {took:.1f} s)")
+
+# 3. One MiB of mixed sequences, unpaced: keys, arrows, function keys, mouse reports, Cyrillic,
+#    Enter and Space (requests and dialogs), cut wherever the reads fall.
+if storm(3):
+    run = Run()
+    wait_form(run)
+    rng = random.Random(3)
+    pieces = [b"a", b"Z", b"7", b"\r", b" ", b"\x7f", b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D",
+              b"\x1b[1;5D", b"\x1b[3~", b"\x1bOP", b"\x1b[15~", b"\x1b[H", b"\x1b[F",
+              "Иван".encode(), b"\x1b[<35;40;12M", b"\x1b[<0;10;5M", b"\x1b[<0;10;5m",
+              b"\x1b[<64;3;3M", b"\x1bx", b"\x1b[200~", b"\x1bP1$r0m\x1b\\"]
+    data = bytearray()
+    while len(data) < 1 << 20:
+        data += rng.choice(pieces)
+    took = run.send(data)
+    run.pump(1)
+    run.peak = run.peak_mib()
+    report("1 MiB of mixed sequences", run, run.sigterm(), None, f"  (taken in {took:.1f} s)")
+
+# 4. The terminal stops reading for 10 s while the program has screens to show: SIGTERM after
+#    5 s, while its writes wait; then reading resumes and the way out must be there.
+if storm(4):
+    run = Run()
+    wait_form(run)
+    run.reading = False
+    stopped_at = time.monotonic()
+    # The help window and back, paced so that each is a screen the program must write.
+    for i in range(1000):
+        run.send(b"\x1bOP" if i % 2 == 0 else b" ")
+        run.pump(0.002)
+    run.pump(max(0, 5 - (time.monotonic() - stopped_at)))
+    run.peak = run.peak_mib()
+    # Where it waits: a poll of three descriptors is a write waiting for room (terminal,
+    # signals, input), the idle form polls two.
+    try:
+        call = open(f"/proc/{run.pid}/syscall").read().split()
+        waiting = "a write waiting for room" if call[0] == "7" and int(call[2], 16) == 3 else \
+            f"syscall {call[0]} with {int(call[2], 16)}"
+    except (OSError, IndexError, ValueError):
+        waiting = "unknown"
+    ms = run.sigterm()
+    time.sleep(max(0, 10 - (time.monotonic() - stopped_at)))
+    run.reading = True
+    report("reader stopped for 10 s", run, ms, 0,
+           f"  (when SIGTERM came: {waiting})")
+
+# 5. Three thousand requests in one run: memory stays flat.
+if storm(5):
+    run = Run()
+    wait_form(run)
+    type_request(run)
+    marks = {}
+    done = 0
+    path = os.path.join(run.dir, "bio.tab")
+    t = time.monotonic()
+    for target in (1, 10, 100, 500, 1000, 2000, 3000):
+        while done < target:
+            batch = min(50, target - done)
+            # Enter for the chart, Space to leave it: the focus stays on the last field.
+            run.send(b"\r " * batch)
+            done += batch
+            end = time.monotonic() + 120
+            while (not os.path.exists(path) or os.path.getsize(path) < done * len(golden)) and \
+                    time.monotonic() < end and not run.exited():
+                run.pump(0.02)
+        run.pump(0.2)
+        marks[target] = (run.rss_mib(), run.peak_mib())
+    per_request = (time.monotonic() - t) / done * 1000
+    run.peak = run.peak_mib()
+    print("   3,000 requests, memory after n: " +
+          ", ".join(f"{n}: RSS {rss:.1f} / peak {peak:.1f} MiB" for n, (rss, peak) in marks.items()) +
+          f"; {per_request:.1f} ms a request")
+    report("3,000 requests", run, run.sigterm(), 3000)
+
+# 6. bio.tab a FIFO nobody reads: the reports fill it, then the writes wait. A reader is held
+#    open here (never reading until the end) so that what the FIFO took can be looked at.
+if storm(6):
+    fifo = {}
+
+    def make_fifo(d):
+        os.mkfifo(os.path.join(d, "bio.tab"))
+        fifo["fd"] = os.open(os.path.join(d, "bio.tab"), os.O_RDONLY | os.O_NONBLOCK)
+
+    run = Run(prepare=make_fifo)
+    wait_form(run)
+    type_request(run)
+    run.send(b"\r " * 20)
+    run.pump(3)
+    run.peak = run.peak_mib()
+    ms = run.sigterm()
+    held = bytearray()
+    while True:
+        try:
+            chunk = os.read(fifo["fd"], 65536)
+        except BlockingIOError:
+            break
+        if not chunk:
+            break
+        held += chunk
+    os.close(fifo["fd"])
+    whole = len(held) // len(golden)
+    intact = held[: whole * len(golden)] == golden * whole and \
+        golden.startswith(bytes(held[whole * len(golden):]))
+    report("bio.tab a FIFO nobody reads", run, ms, None,
+           f"  (the FIFO took {whole} whole report(s) of 20{'' if intact else ', NOT INTACT'})")
+
+# 7. first.ecr a FIFO nobody writes: the picture is skipped, the form comes.
+if storm(7):
+    def fifo_picture(d):
+        os.remove(os.path.join(d, "first.ecr")) if os.path.exists(os.path.join(d, "first.ecr")) else None
+        os.mkfifo(os.path.join(d, "first.ecr"))
+    run = Run(prepare=fifo_picture)
+    came = run.wait_for(b"Your name:", 15)
+    to_form = (time.monotonic() - run.start) * 1000
+    run.peak = run.peak_mib()
+    report("first.ecr a FIFO nobody writes", run, run.sigterm(), 0,
+           f"  (form {'after %.0f ms' % to_form if came else 'NEVER came'})")
+PY
