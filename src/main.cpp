@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/program.h"
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
+#include "host/window/window_host.h"
 #include "platform/machine/machine.h"
 
 #ifndef BIORHYTHM_VERSION
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr const char* usage = "Usage: biorhythm [--help | --version]\n";
+constexpr const char* usage = "Usage: biorhythm [--window | --terminal | --help | --version]\n";
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
@@ -52,10 +54,61 @@ int run_in_terminal() {
     return 70;
 }
 
+// ---- host choice
+
+enum class HostKind { terminal, window };
+
+std::optional<HostKind> host_option(const char* argument) {
+    if (std::strcmp(argument, "--window") == 0) return HostKind::window;
+    if (std::strcmp(argument, "--terminal") == 0) return HostKind::terminal;
+    return std::nullopt;
+}
+
+bool has_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The host of a run: the one asked for; else the terminal where standard input and output are
+// one; else a window where there is a desktop (started from a menu or a file manager).
+std::optional<HostKind> choose_host(std::optional<HostKind> asked) {
+    if (asked) return asked;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return HostKind::terminal;
+    if (has_environment("DISPLAY") || has_environment("WAYLAND_DISPLAY")) return HostKind::window;
+    return std::nullopt;
+}
+
+int run_in_window() {
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    std::optional<host::window::WindowHost> host;
+    try {
+        host.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "biorhythm: %s\n", error.what());
+        return 1;
+    }
+    machine.set_host(&*host);
+    int status = 70;
+    try {
+        status = app::run_program(machine);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+    } catch (const std::exception& error) {
+        host->write_stderr(std::string("biorhythm: ") + error.what() + "\n");
+    } catch (...) {
+        host->write_stderr("biorhythm: internal error\n");
+    }
+    machine.set_host(nullptr);
+    // Started from a menu, nobody reads standard error: what went wrong is shown as well.
+    host->show_messages();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
+    const std::optional<HostKind> asked = argc == 2 ? host_option(argv[1]) : std::nullopt;
+    if (argc > 1 && !asked) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::printf(
                 "Usage: biorhythm\n"
@@ -63,9 +116,12 @@ int main(int argc, char** argv) {
                 "days, and the chart of that period is shown. The result file bio.tab in the\n"
                 "current folder is created (or emptied) at start; the report of each accepted\n"
                 "request is appended to it. F1 shows help, Esc leaves.\n"
-                "Runs in a terminal of at least 80x25 characters; the mouse moves between the\n"
+                "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
+                "window on the desktop when started without one; the mouse moves between the\n"
                 "fields and its left button acts as Enter.\n"
                 "\n"
+                "  --window   show it in a desktop window (F11 or Alt+Enter: full screen)\n"
+                "  --terminal run it in this terminal\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n");
             return 0;
@@ -76,6 +132,15 @@ int main(int argc, char** argv) {
         }
         std::fputs(usage, stderr);
         return 2;
+    }
+    const std::optional<HostKind> host = choose_host(asked);
+    if (host == HostKind::window) return run_in_window();
+    if (!host) {
+        std::fputs(
+            "biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
+            "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n",
+            stderr);
+        return 1;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("biorhythm: needs a terminal (standard input and output must be a tty)\n",

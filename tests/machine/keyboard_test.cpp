@@ -121,6 +121,8 @@ TEST(KeyTable, PhysicalKeysWithTheTypedCharacter) {
         {scan::insert, shift, '0', "5230"},
         {scan::home, none, std::nullopt, "4700"},
         {scan::home, ctrl, '7', "7700c"},
+        {scan::keypad_5, none, '5', "4c35"},  // the middle key has no editing key
+        {scan::keypad_5, none, std::nullopt, "-"},
         {scan::keypad_minus, none, '-', "4a2d"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,63 @@
+// The window's frame: the 640x350 picture scaled onto the 4:3 monitor with its overscan
+// border and black bars, redrawn only where the picture changed. Pure: no SDL.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/window/layout.h"
+
+namespace host::window {
+
+// How one axis of the picture is sampled: for every output pixel the two neighbouring source
+// pixels and the weight (0..256) of the second. The picture is enlarged by the whole factor
+// that reaches the output length (prescale_factors) with nearest sampling, and that is filtered
+// linearly to the output length, so where the length is an exact multiple every weight is 0.
+struct AxisSample {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    uint16_t weight = 0;  // of `second`, in 256ths
+};
+std::vector<AxisSample> axis_samples(int source_length, int output_length, int factor);
+
+// The smallest rectangle holding every pixel that differs between two 640x350 pictures;
+// nothing when they are equal (or the earlier one is missing, which is the whole picture).
+std::optional<Rect> changed_rect(const std::vector<uint32_t>& before,
+                                 const std::vector<uint32_t>& after);
+
+class Frame {
+  public:
+    // A frame of the window's size in pixels; everything is drawn anew on the next draw.
+    void resize(int width, int height);
+    // Everything is drawn anew on the next draw (the window lost its pixels).
+    void invalidate() { whole_ = true; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const Rect& monitor() const { return monitor_; }
+    const Rect& picture() const { return picture_; }
+
+    // Draws the part of the frame that shows `changed` of the 640x350 picture (or everything,
+    // after a resize or a new border colour) and returns the frame's rectangle it touched.
+    std::optional<Rect> draw(const std::vector<uint32_t>& source, uint32_t border_rgb,
+                             std::optional<Rect> changed);
+    // 0xRRGGBB row by row, width() pixels a row.
+    const std::vector<uint32_t>& pixels() const { return pixels_; }
+
+  private:
+    void draw_surround(uint32_t border_rgb);
+
+    int width_ = 0;
+    int height_ = 0;
+    Rect monitor_;
+    Rect picture_;
+    std::vector<AxisSample> columns_;
+    std::vector<AxisSample> rows_;
+    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t> scaled_row_a_;
+    std::vector<uint32_t> scaled_row_b_;
+    bool whole_ = true;
+    std::optional<uint32_t> border_;
+};
+
+}  // namespace host::window

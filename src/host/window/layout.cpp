@@ -1,0 +1,93 @@
+// The monitor's place in the window, its scaling, and the mouse's mickeys.
+#include "host/window/layout.h"
+
+#include <algorithm>
+
+#include "platform/machine/keyboard.h"
+#include "platform/machine/rasterizer.h"
+
+namespace host::window {
+
+namespace {
+
+int rounded_share(int length) {
+    return (length * monitor::picture_share_numerator + monitor::picture_share_denominator / 2) /
+           monitor::picture_share_denominator;
+}
+
+// A row of 14 lines gives 16 mickeys, so the 350 lines give 400; a column of 8 pixels gives 8.
+constexpr int64_t mickeys_down_the_screen =
+    int64_t{pc::text_memory::rows} * pc::keyboard::mickeys_per_row;
+constexpr int64_t mickeys_across_the_screen =
+    int64_t{pc::text_memory::columns} * pc::keyboard::mickeys_per_column;
+
+// Whole mickeys of `carry` units of 1/`size` mickey, truncated toward zero; the rest stays.
+int take_whole(int64_t& carry, int64_t size) {
+    const int64_t whole = carry / size;
+    carry -= whole * size;
+    return static_cast<int>(whole);
+}
+
+}  // namespace
+
+Rect monitor_rect(int window_w, int window_h) {
+    if (window_w <= 0 || window_h <= 0) return Rect{};
+    int w = window_w;
+    int h = window_w * monitor::aspect_height / monitor::aspect_width;
+    if (h > window_h) {
+        h = window_h;
+        w = window_h * monitor::aspect_width / monitor::aspect_height;
+    }
+    return Rect{(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+Rect picture_rect(const Rect& m) {
+    const int w = rounded_share(m.w);
+    const int h = rounded_share(m.h);
+    return Rect{m.x + (m.w - w) / 2, m.y + (m.h - h) / 2, w, h};
+}
+
+std::pair<int, int> prescale_factors(const Rect& picture) {
+    const int fx = (picture.w + pc::screen_width - 1) / pc::screen_width;
+    const int fy = (picture.h + pc::screen_height - 1) / pc::screen_height;
+    return {std::max(1, fx), std::max(1, fy)};
+}
+
+std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h) {
+    const int room_h = usable_h - decoration_h;
+    if (usable_w >= monitor::preferred_width && room_h >= monitor::preferred_height) {
+        return {monitor::preferred_width, monitor::preferred_height};
+    }
+    const Rect fit = monitor_rect(usable_w, room_h);
+    // A desktop smaller than any sensible window still gets one to resize.
+    constexpr int smallest_w = pc::screen_width / 2;
+    constexpr int smallest_h = smallest_w * monitor::aspect_height / monitor::aspect_width;
+    if (fit.w < smallest_w) return {smallest_w, smallest_h};
+    return {fit.w, fit.h};
+}
+
+bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& source_y) {
+    if (picture.w <= 0 || picture.h <= 0) return false;
+    if (x < picture.x || y < picture.y || x >= picture.x + picture.w ||
+        y >= picture.y + picture.h) {
+        return false;
+    }
+    source_x = static_cast<int>(int64_t{x - picture.x} * pc::screen_width / picture.w);
+    source_y = static_cast<int>(int64_t{y - picture.y} * pc::screen_height / picture.h);
+    return true;
+}
+
+void MickeyMeter::set_picture_size(int w, int h) {
+    if (w == picture_w_ && h == picture_h_) return;
+    picture_w_ = std::max(1, w);
+    picture_h_ = std::max(1, h);
+    reset();
+}
+
+std::pair<int, int> MickeyMeter::motion(int dx, int dy) {
+    carry_x_ += int64_t{dx} * mickeys_across_the_screen;
+    carry_y_ += int64_t{dy} * mickeys_down_the_screen;
+    return {take_whole(carry_x_, picture_w_), take_whole(carry_y_, picture_h_)};
+}
+
+}  // namespace host::window

@@ -1,0 +1,72 @@
+// Where the PC's monitor sits in the window, how it is scaled, and mouse mickeys from window
+// pixels: pure arithmetic, no SDL.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+namespace host::window {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+namespace monitor {
+// The EGA monitor's tube is 4:3; its 640x350 picture is stretched over it, so a pixel is
+// taller than it is wide.
+constexpr int aspect_width = 4;
+constexpr int aspect_height = 3;
+// The window opens at this size where the desktop has room for it.
+constexpr int preferred_width = 960;
+constexpr int preferred_height = 720;
+// The picture fills 35/36 of the tube each way; the overscan colour shows in the rest. At the
+// preferred size that makes the picture exactly twice 350 lines high, at 1080 lines three
+// times.
+constexpr int picture_share_numerator = 35;
+constexpr int picture_share_denominator = 36;
+}  // namespace monitor
+
+// The largest 4:3 rectangle in a window of this size, centred; black bars fill the rest.
+Rect monitor_rect(int window_w, int window_h);
+
+// The picture area inside the monitor, centred, with the overscan border around it.
+Rect picture_rect(const Rect& monitor);
+
+// The 640x350 picture is first enlarged by whole factors with nearest-neighbour sampling to at
+// least the size it is shown at, then filtered linearly down to that size: where the factors
+// match exactly the pixels stay square-cut, elsewhere every source pixel is equally wide and
+// only its edges are blended, instead of nearest sampling's uneven rows and columns.
+std::pair<int, int> prescale_factors(const Rect& picture);
+
+// The window's first size: the preferred size where the usable desktop area has room for it
+// (less `decoration_h` for the title bar), else the largest 4:3 size that fits.
+std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h);
+
+// The source pixel (0..639, 0..349) shown at a point of the window, for tests and screenshots;
+// nothing outside the picture.
+bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& source_y);
+
+// Pointer travel over the window in INT 33h mickeys at the PC's rate: one a pixel across the
+// 640-pixel screen and 8 for every 7 lines down it (8 a column, 16 a row of 14 lines), however
+// large the picture is shown. Fractions are carried to the next motion, so that slow movement
+// is not lost.
+class MickeyMeter {
+  public:
+    // The picture's size in the units of the motion events (window coordinates).
+    void set_picture_size(int w, int h);
+    std::pair<int, int> motion(int dx, int dy);
+    // Forgets the carried fractions (the pointer left the window and came back elsewhere).
+    void reset() { carry_x_ = carry_y_ = 0; }
+
+  private:
+    int64_t picture_w_ = 640;
+    int64_t picture_h_ = 350;
+    int64_t carry_x_ = 0;
+    int64_t carry_y_ = 0;
+};
+
+}  // namespace host::window

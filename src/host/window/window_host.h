@@ -1,0 +1,81 @@
+// The host that shows the Machine in a desktop window, as the EGA monitor showed it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/input/input_feed.h"
+#include "host/window/frame.h"
+#include "host/window/keys.h"
+#include "host/window/layout.h"
+#include "host/window/picture.h"
+#include "platform/machine/host.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace host::window {
+
+class SignalWatch;
+
+class WindowHost : public pc::Host {
+  public:
+    // Starts SDL's video and opens the window, hidden until the first picture is drawn.
+    // Throws std::runtime_error with SDL's reason when there is no window to be had.
+    WindowHost();
+    // Closes the window and gives SDL and the signals back.
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    int64_t now_ms() override;
+    // Ends the run with pc::ProgramExit{0} when the window is closed, and with 128 + the
+    // signal on SIGINT, SIGTERM or SIGHUP.
+    void wait(const pc::DisplaySource& display, pc::InputSide& input,
+              std::optional<int64_t> deadline_ms) override;
+    // Written at once; kept as well for a message box where no terminal shows them.
+    void write_stdout(std::string_view text) override;
+    void write_stderr(std::string_view text) override;
+
+    // What the program wrote where no terminal could show it, in a message box (once).
+    void show_messages();
+
+  private:
+    void handle(const SDL_Event& event);
+    void apply(const KeyTranslator::Result& result);
+    bool sync_shift_flags(pc::InputSide& input);
+    void present(const pc::DisplaySource& display);
+    // Copies a rectangle of the frame to the window and has it shown.
+    void push(const Rect& rect);
+    void update_mouse_scale();
+    [[noreturn]] void end_run(int status);
+
+    std::unique_ptr<SignalWatch> signals_;
+    SDL_Window* window_ = nullptr;
+    // The window's own pixels (fetched again after every resize) and the frame seen as a
+    // surface, for SDL to copy from in whatever format the window has.
+    SDL_Surface* window_surface_ = nullptr;
+    SDL_Surface* frame_surface_ = nullptr;
+    bool surface_stale_ = true;
+    bool frame_stale_ = true;
+    bool expose_ = false;
+    bool shown_ = false;
+    bool minimised_ = false;
+    bool full_screen_ = false;
+    bool skip_motion_ = false;
+    std::optional<uint8_t> synced_flags_;
+
+    Picture picture_;
+    Frame frame_;
+    KeyTranslator keys_;
+    MickeyMeter mickeys_;
+    InputFeed feed_;
+    std::string messages_;
+    uint32_t signal_event_ = 0;
+};
+
+}  // namespace host::window
