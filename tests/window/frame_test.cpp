@@ -1,0 +1,155 @@
+// The window's frame: sampling of each axis, the changed part of a picture, and a frame drawn
+// in parts equal to one drawn whole.
+#include "host/window/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/machine/rasterizer.h"
+
+namespace host::window {
+namespace {
+
+constexpr int w = pc::screen_width;
+constexpr int h = pc::screen_height;
+
+TEST(WindowScaling, AnExactMultipleIsNearestSampling) {
+    for (const auto& [source, output, factor] :
+         {std::tuple{350, 700, 2}, std::tuple{350, 1050, 3}, std::tuple{640, 640, 1},
+          std::tuple{640, 1920, 3}}) {
+        const std::vector<AxisSample> samples = axis_samples(source, output, factor);
+        ASSERT_EQ(samples.size(), static_cast<size_t>(output));
+        for (int x = 0; x < output; ++x) {
+            const AxisSample& s = samples[static_cast<size_t>(x)];
+            EXPECT_EQ(s.first, x / factor) << source << "->" << output << " at " << x;
+            EXPECT_EQ(s.weight, 0) << source << "->" << output << " at " << x;
+        }
+    }
+}
+
+// Elsewhere every output pixel is one source pixel or a mix of two neighbours, in order, and
+// every source pixel gets an even share of the width: nearest sampling would give some one
+// output pixel and others two, and a dropped one none.
+TEST(WindowScaling, BetweenMultiplesOnlyEdgesAreMixedAndWidthsAreEven) {
+    for (const auto& [source, output, factor] :
+         {std::tuple{640, 933, 2}, std::tuple{640, 1400, 3}, std::tuple{350, 583, 2},
+          std::tuple{640, 778, 2}, std::tuple{350, 467, 2}}) {
+        const std::vector<AxisSample> samples = axis_samples(source, output, factor);
+        std::vector<double> share(static_cast<size_t>(source), 0.0);
+        int mixed = 0;
+        for (int x = 0; x < output; ++x) {
+            const AxisSample& s = samples[static_cast<size_t>(x)];
+            ASSERT_LE(s.first, s.second);
+            ASSERT_LE(s.second, s.first + 1);
+            ASSERT_LT(s.second, source);
+            ASSERT_LT(s.weight, 256);
+            if (x > 0) {
+                ASSERT_GE(s.first, samples[static_cast<size_t>(x - 1)].first);
+            }
+            share[s.first] += (256 - s.weight) / 256.0;
+            share[s.second] += s.weight / 256.0;
+            if (s.weight != 0) ++mixed;
+        }
+        const double even = static_cast<double>(output) / source;
+        for (int i = 1; i + 1 < source; ++i) {
+            EXPECT_NEAR(share[static_cast<size_t>(i)], even, 0.4)
+                << source << "->" << output << ": source pixel " << i;
+        }
+        // At most one mixed pixel at each edge between two source pixels.
+        EXPECT_LE(mixed, source - 1) << source << "->" << output;
+        EXPECT_EQ(samples.front().first, 0);
+        EXPECT_EQ(samples.back().second, source - 1);
+    }
+}
+
+TEST(WindowFrame, ChangedRectHoldsEveryDifference) {
+    const std::vector<uint32_t> a(w * h, 0x0000AA);
+    std::vector<uint32_t> b = a;
+    EXPECT_FALSE(changed_rect(a, b));
+    b[static_cast<size_t>(20 * w + 30)] = 0xFFFFFF;
+    EXPECT_EQ(changed_rect(a, b), (Rect{30, 20, 1, 1}));
+    b[static_cast<size_t>(200 * w + 5)] = 0xFFFFFF;
+    EXPECT_EQ(changed_rect(a, b), (Rect{5, 20, 26, 181}));
+    b[static_cast<size_t>(h * w - 1)] = 0;
+    EXPECT_EQ(changed_rect(a, b), (Rect{5, 20, 635, 330}));
+    EXPECT_EQ(changed_rect({}, b), (Rect{0, 0, w, h}));
+}
+
+// A picture of 8x14 cells in many colours, like text mode's.
+std::vector<uint32_t> cell_picture(uint32_t seed) {
+    std::vector<uint32_t> p(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t cell = static_cast<uint32_t>((y / 14) * 80 + x / 8);
+            const bool ink = ((x * 7 + y * 3 + cell) % 5) == 0;
+            p[static_cast<size_t>(y * w + x)] =
+                ink ? 0xFFFFFF : ((cell * 2654435761u + seed) & 0xFFFFFF);
+        }
+    }
+    return p;
+}
+
+TEST(WindowFrame, BarsBorderAndPicture) {
+    Frame frame;
+    frame.resize(1280, 720);  // monitor 960x720 at x 160, picture 933x700 at (173, 10)
+    const std::vector<uint32_t> source = cell_picture(1);
+    ASSERT_EQ(frame.draw(source, 0x5555FF, std::nullopt), (Rect{0, 0, 1280, 720}));
+    const auto at = [&](int x, int y) { return frame.pixels()[static_cast<size_t>(y * 1280 + x)]; };
+    EXPECT_EQ(at(0, 0), 0x000000u);  // the bar
+    EXPECT_EQ(at(159, 400), 0x000000u);
+    EXPECT_EQ(at(160, 400), 0x5555FFu);  // the overscan border
+    EXPECT_EQ(at(172, 400), 0x5555FFu);
+    EXPECT_EQ(at(500, 9), 0x5555FFu);
+    EXPECT_EQ(at(173, 10), source[0]);  // the picture's corners
+    EXPECT_EQ(at(173 + 932, 10 + 699), source[static_cast<size_t>(w * h - 1)]);
+    EXPECT_EQ(at(1119, 400), 0x5555FFu);
+    EXPECT_EQ(at(1120, 400), 0x000000u);
+    // Rows are exactly doubled at this size.
+    for (int x = 173; x < 173 + 933; x += 37) EXPECT_EQ(at(x, 10 + 2 * 100), at(x, 11 + 2 * 100));
+    // Nothing changed, nothing drawn.
+    EXPECT_FALSE(frame.draw(source, 0x5555FF, std::nullopt));
+    // A new border colour draws everything.
+    EXPECT_EQ(frame.draw(source, 0x000000, std::nullopt), (Rect{0, 0, 1280, 720}));
+    EXPECT_EQ(at(160, 400), 0x000000u);
+}
+
+// Drawing only what changed gives the very frame a whole drawing gives, at sizes with exact
+// and with mixed rows and columns.
+TEST(WindowFrame, DrawnInPartsEqualsDrawnWhole) {
+    const std::vector<uint32_t> before = cell_picture(1);
+    for (const auto& [width, height] :
+         {std::pair{960, 720}, std::pair{1920, 1080}, std::pair{700, 500}, std::pair{1280, 1024},
+          std::pair{500, 700}}) {
+        for (const Rect change : {Rect{80, 42, 8, 14}, Rect{0, 0, 1, 1}, Rect{632, 336, 8, 14},
+                                  Rect{100, 100, 300, 120}}) {
+            std::vector<uint32_t> after = before;
+            for (int y = change.y; y < change.y + change.h; ++y) {
+                for (int x = change.x; x < change.x + change.w; ++x) {
+                    after[static_cast<size_t>(y * w + x)] ^= 0x808080;
+                }
+            }
+            Frame parts;
+            parts.resize(width, height);
+            parts.draw(before, 0xAAAAAA, std::nullopt);
+            const std::optional<Rect> changed = changed_rect(before, after);
+            ASSERT_EQ(changed, change);
+            const std::optional<Rect> touched = parts.draw(after, 0xAAAAAA, changed);
+            ASSERT_TRUE(touched);
+            Frame whole;
+            whole.resize(width, height);
+            whole.draw(after, 0xAAAAAA, std::nullopt);
+            ASSERT_EQ(parts.pixels(), whole.pixels()) << width << "x" << height;
+            // The touched rectangle is inside the picture and no larger than a few pixels
+            // beyond the change's own scaled extent.
+            const Rect& p = parts.picture();
+            EXPECT_GE(touched->x, p.x);
+            EXPECT_LE(touched->x + touched->w, p.x + p.w);
+            EXPECT_LE(touched->w, change.w * p.w / w + 3) << width << "x" << height;
+            EXPECT_LE(touched->h, change.h * p.h / h + 3) << width << "x" << height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace host::window

@@ -1,0 +1,141 @@
+// Where the monitor sits in the window, its first size, and the mouse's mickeys.
+#include "host/window/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace host::window {
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
+}
+
+namespace {
+
+TEST(WindowLayout, MonitorIsTheLargestCentredFourByThree) {
+    struct Case {
+        int w, h;
+        Rect monitor;
+    };
+    const std::vector<Case> cases = {
+        {960, 720, {0, 0, 960, 720}},     // the window as it opens
+        {1280, 720, {160, 0, 960, 720}},  // wide: bars left and right
+        {800, 800, {0, 100, 800, 600}},   // tall: bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}}, {641, 480, {0, 0, 641, 480}}, {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(monitor_rect(c.w, c.h), c.monitor) << c.w << "x" << c.h;
+    }
+}
+
+TEST(WindowLayout, PictureInsideTheOverscanBorderAndItsWholeFactors) {
+    struct Case {
+        Rect monitor;
+        Rect picture;
+        std::pair<int, int> factors;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 960, 720}, {13, 10, 933, 700}, {2, 2}},         // rows exactly doubled
+        {{240, 0, 1440, 1080}, {260, 15, 1400, 1050}, {3, 3}},  // rows exactly tripled
+        {{0, 100, 800, 600}, {11, 108, 778, 583}, {2, 2}},
+        {{0, 0, 658, 494}, {9, 7, 640, 480}, {1, 2}},  // columns one to one
+        {{0, 0, 320, 240}, {4, 3, 311, 233}, {1, 1}},  // smaller than the PC's screen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(picture_rect(c.monitor), c.picture) << c.monitor;
+        EXPECT_EQ(prescale_factors(c.picture), c.factors) << c.picture;
+    }
+}
+
+TEST(WindowLayout, FirstSizeIsThePreferredOneOrTheLargestThatFits) {
+    struct Case {
+        int usable_w, usable_h;
+        std::pair<int, int> size;
+    };
+    const std::vector<Case> cases = {
+        {1920, 1080, {960, 720}},
+        {1366, 768, {960, 720}},  // a laptop: just room under the title bar
+        {1024, 700, {869, 652}},  // not enough: the largest 4:3 below the title bar
+        {300, 200, {320, 240}},   // smaller than any sensible window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(initial_window_size(c.usable_w, c.usable_h, 48), c.size)
+            << c.usable_w << "x" << c.usable_h;
+    }
+}
+
+TEST(WindowLayout, SourcePixelOfAWindowPoint) {
+    const Rect picture{13, 10, 933, 700};
+    struct Case {
+        int x, y;
+        bool inside;
+        int sx, sy;
+    };
+    const std::vector<Case> cases = {
+        {13, 10, true, 0, 0},  {945, 709, true, 639, 349}, {479, 360, true, 319, 175},
+        {12, 10, false, 0, 0}, {946, 10, false, 0, 0},     {13, 710, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int sx = 0;
+        int sy = 0;
+        EXPECT_EQ(source_pixel_at(picture, c.x, c.y, sx, sy), c.inside) << c.x << "," << c.y;
+        if (c.inside) {
+            EXPECT_EQ(std::make_pair(sx, sy), std::make_pair(c.sx, c.sy));
+        }
+    }
+}
+
+// The same travel across the picture gives the same mickeys at every window size: the whole
+// width 640 (80 columns of 8), the whole height 400 (25 rows of 16).
+TEST(WindowMickeys, AtThePcsRateWhateverTheWindowSize) {
+    struct Case {
+        int window_w, window_h;
+        std::vector<std::pair<int, int>> motions;  // in window pixels
+        std::pair<int, int> mickeys;               // summed
+    };
+    const std::vector<Case> cases = {
+        // 960x720: the picture is 933x700.
+        {960, 720, {{933, 700}}, {640, 400}},
+        {960, 720, {{12, 0}}, {8, 0}},   // one column's width moves one column
+        {960, 720, {{0, 28}}, {0, 16}},  // one row's height moves one row
+        {960, 720, {{0, -28}}, {0, -16}},
+        // Slow motion is carried, not lost: 933 steps of one pixel are the whole width.
+        {960, 720, std::vector<std::pair<int, int>>(933, {1, 0}), {640, 0}},
+        {960, 720, std::vector<std::pair<int, int>>(700, {0, -1}), {0, -400}},
+        // Full screen on 1920x1080: the picture is 1400x1050.
+        {1920, 1080, {{1400, 1050}}, {640, 400}},
+        {1920, 1080, {{0, 42}}, {0, 16}},
+        // A small window, 640x480: the picture is 622x467.
+        {640, 480, {{622, 467}}, {640, 400}},
+        {640, 480, {{-311, 0}}, {-320, 0}},
+    };
+    for (const Case& c : cases) {
+        MickeyMeter meter;
+        const Rect picture = picture_rect(monitor_rect(c.window_w, c.window_h));
+        meter.set_picture_size(picture.w, picture.h);
+        std::pair<int, int> sum{0, 0};
+        for (const auto& [dx, dy] : c.motions) {
+            const auto [mx, my] = meter.motion(dx, dy);
+            sum.first += mx;
+            sum.second += my;
+        }
+        EXPECT_EQ(sum, c.mickeys) << c.window_w << "x" << c.window_h << ", " << c.motions.size()
+                                  << " motions";
+    }
+}
+
+TEST(WindowMickeys, CarriedFractionsGoWhenThePointerComesBackOrTheSizeChanges) {
+    MickeyMeter meter;
+    meter.set_picture_size(933, 700);
+    EXPECT_EQ(meter.motion(1, 1), std::make_pair(0, 0));
+    meter.reset();
+    // Without the reset the carried fraction would make this 2 across.
+    EXPECT_EQ(meter.motion(2, 0), std::make_pair(1, 0));
+    meter.set_picture_size(1400, 1050);
+    EXPECT_EQ(meter.motion(2, 0), std::make_pair(0, 0));
+}
+
+}  // namespace
+}  // namespace host::window
