@@ -803,7 +803,9 @@ struct PlainRun {
 PlainRun run_plain(const std::string& arguments) {
     const test_support::TempFolder folder("biorhythm-e2e");
     const fs::path& dir = folder.path();
-    const std::string command = std::string("cd ") + dir.string() + " && " + BIORHYTHM_EXE + " " +
+    // Without a desktop too: with one, no terminal means the window.
+    const std::string command = std::string("cd ") + dir.string() +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY " + BIORHYTHM_EXE + " " +
                                 arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -32,6 +33,11 @@ sigset_t ending_signals() {
     sigemptyset(&set);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
     return set;
+}
+
+bool has_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
 
 std::runtime_error sdl_failure(const char* what) {
@@ -113,6 +119,13 @@ WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, window_title);
+    // Only a desktop: SDL would otherwise fall back to drawing off screen, where nobody sees
+    // the window, or take over the console's display. SDL_VIDEODRIVER still overrides this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (!has_environment("DISPLAY") && !has_environment("WAYLAND_DISPLAY") &&
+        !has_environment("SDL_VIDEODRIVER")) {
+        throw std::runtime_error("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot open a window");
     // The frame is drawn here and only its changed rectangles are sent. X11 takes them
     // straight from shared memory; going through OpenGL instead would load a GL driver (a
@@ -270,18 +283,24 @@ void WindowHost::handle(const SDL_Event& event) {
                     update_mouse_scale();
                     surface_stale_ = true;
                     break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    pointer_left_ = true;
+                    break;
                 case SDL_WINDOWEVENT_ENTER:
-                    // The pointer's travel outside the window is not motion over it.
+                    // The pointer's travel outside the window is not motion over it: the
+                    // motion SDL reports with the entry, from where the pointer left, is
+                    // dropped.
                     mickeys_.reset();
-                    skip_motion_ = true;
+                    skip_entry_motion_ = pointer_left_;
+                    pointer_left_ = false;
                     break;
                 default:
                     break;
             }
             break;
         case SDL_MOUSEMOTION: {
-            if (skip_motion_) {
-                skip_motion_ = false;
+            if (skip_entry_motion_) {
+                skip_entry_motion_ = false;
                 break;
             }
             const auto [dx, dy] = mickeys_.motion(event.motion.xrel, event.motion.yrel);
@@ -325,6 +344,7 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
             handle(event);
             while (SDL_PollEvent(&event)) handle(event);
             apply(keys_.settle());
+            skip_entry_motion_ = false;  // it comes in the entry's own batch, if at all
         }
         // Before the feed, so that a key or a click taken now shows its own Ctrl state.
         const bool flags_changed = sync_shift_flags(input);

@@ -66,7 +66,8 @@ class WindowHost : public pc::Host {
     bool shown_ = false;
     bool minimised_ = false;
     bool full_screen_ = false;
-    bool skip_motion_ = false;
+    bool pointer_left_ = false;
+    bool skip_entry_motion_ = false;
     std::optional<uint8_t> synced_flags_;
 
     Picture picture_;

@@ -1,0 +1,662 @@
+// The built biorhythm in a real window on an Xvfb display: typed and clicked with xdotool as
+// a person would, its window read back in screenshots.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/window/frame.h"
+#include "host/window/layout.h"
+#include "png.h"
+
+// Xlib last: its macros (None, Bool, Status) would break GoogleTest's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::window::Rect;
+
+constexpr int generous_ms = 30000;  // the opening picture alone pauses 4 s
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// An X server of our own on a display number it picks, so that suites run side by side.
+class Xvfb {
+  public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+            struct pollfd p {
+                fds[0], POLLIN, 0
+            };
+            if (poll(&p, 1, 200) <= 0) continue;
+            char c[16];
+            const ssize_t n = read(fds[0], c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (const size_t newline = number.find('\n'); newline != std::string::npos) {
+            name_ = ":" + number.substr(0, newline);
+        }
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    Rect picture() const {
+        return host::window::picture_rect(host::window::monitor_rect(width, height));
+    }
+    // The colour shown at the centre of a source pixel of the 640x350 screen.
+    uint32_t source(int sx, int sy) const {
+        const Rect p = picture();
+        return at(p.x + (2 * sx + 1) * p.w / (2 * 640), p.y + (2 * sy + 1) * p.h / (2 * 350));
+    }
+    // The background of a blank text cell, at its centre.
+    uint32_t cell(int row, int column) const { return source(column * 8 + 4, row * 14 + 7); }
+    bool save(const fs::path& path) const {
+        return test_support::write_file(
+            path.string(), test_support::encode_png(test_support::RgbImage{width, height, pixels}));
+    }
+};
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+std::vector<uint32_t> golden_picture(const std::string& name) {
+    const auto bytes = test_support::read_file(
+        (fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/display" / name).string());
+    if (!bytes) return {};
+    const auto image = test_support::decode_png(*bytes);
+    return image ? image->pixels : std::vector<uint32_t>{};
+}
+
+// The picture area of a screenshot equals the golden picture drawn at the window's size.
+bool shows(const Screenshot& shot, const std::vector<uint32_t>& golden) {
+    if (shot.width == 0 || golden.empty()) return false;
+    host::window::Frame frame;
+    frame.resize(shot.width, shot.height);
+    frame.draw(golden, 0, std::nullopt);
+    const Rect p = frame.picture();
+    for (int y = p.y; y < p.y + p.h; ++y) {
+        for (int x = p.x; x < p.x + p.w; ++x) {
+            if (shot.at(x, y) != frame.pixels()[static_cast<size_t>(y * shot.width + x)]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+constexpr uint32_t grey = 0xAAAAAA, red = 0xAA0000, green = 0x00AA00, black = 0x000000;
+
+// The form: the grey of its page and, on the name line, the red of the field being edited.
+bool form_shown(const Screenshot& s) { return s.width > 0 && s.cell(1, 5) == grey; }
+bool name_edited(const Screenshot& s) { return form_shown(s) && s.cell(11, 34) == red; }
+bool birth_day_edited(const Screenshot& s) { return form_shown(s) && s.cell(14, 13) == red; }
+// The error dialog's red box over the form's blue title.
+bool error_shown(const Screenshot& s) { return form_shown(s) && s.cell(5, 15) == red; }
+// The chart: mostly black, which no text screen of the program is.
+bool chart_shown(const Screenshot& s) {
+    const Rect p = s.picture();
+    int64_t dark = 0;
+    for (int y = p.y; y < p.y + p.h; y += 3) {
+        for (int x = p.x; x < p.x + p.w; x += 3) dark += s.at(x, y) == black;
+    }
+    return s.width > 0 && dark * 9 * 10 > int64_t{p.w} * p.h * 8;
+}
+
+// biorhythm started as a launcher starts it: no terminal, a display in the environment.
+class WindowRun {
+  public:
+    explicit WindowRun(const Xvfb& x, std::vector<std::string> arguments = {},
+                       const std::function<void(const fs::path&)>& prepare = {})
+        : display_name_(x.name()) {
+        char folder[] = "/tmp/biorhythm-window-XXXXXX";
+        dir_ = mkdtemp(folder);
+        if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
+        if (prepare) prepare(dir_);
+        XSetErrorHandler(ignore_x_errors);
+        display_ = XOpenDisplay(display_name_.c_str());
+        if (display_) stand_in_for_a_window_manager();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("DISPLAY", display_name_.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>("biorhythm")};
+            for (std::string& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(BIORHYTHM_EXE, argv.data());
+            _exit(127);
+        }
+    }
+    ~WindowRun() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (display_) XCloseDisplay(display_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    const fs::path& dir() const { return dir_; }
+    pid_t pid() const { return pid_; }
+    std::string err() const { return read_file(dir_ / "stderr.txt"); }
+
+    // The program's shown top-level windows called "biorhythm", largest first.
+    std::vector<Window> windows() const {
+        std::vector<Window> found;
+        if (!display_) return found;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            return found;
+        }
+        std::vector<std::pair<int, Window>> sized;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) {
+                continue;
+            }
+            // The message box names itself in UTF-8, which XFetchName does not read.
+            XTextProperty name{};
+            if (XGetWMName(display_, children[i], &name) && name.value) {
+                const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+                if (text == "biorhythm") sized.push_back({a.width * a.height, children[i]});
+                XFree(name.value);
+            }
+        }
+        if (children) XFree(children);
+        std::sort(sized.rbegin(), sized.rend());
+        for (const auto& s : sized) found.push_back(s.second);
+        return found;
+    }
+    Window window() const {
+        const std::vector<Window> all = windows();
+        return all.empty() ? 0 : all.front();
+    }
+    std::pair<int, int> size_of(::Window w) const {
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(display_, w, &a)) return {0, 0};
+        return {a.width, a.height};
+    }
+    std::pair<int, int> window_size() const { return size_of(window()); }
+
+    Screenshot shot() const {
+        Screenshot s;
+        const Window w = window();
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(display_, w, &a)) return s;
+        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (!image) return s;
+        s.width = a.width;
+        s.height = a.height;
+        s.pixels.resize(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                s.pixels[static_cast<size_t>(y * a.width + x)] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+            }
+        }
+        XDestroyImage(image);
+        return s;
+    }
+
+    bool wait_for(const std::function<bool(const Screenshot&)>& done, int timeout_ms = generous_ms,
+                  const char* what = "screen") {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        Screenshot last;
+        while (std::chrono::steady_clock::now() < end) {
+            answer_window_manager_requests();
+            last = shot();
+            if (done(last)) return true;
+            sleep_ms(40);
+        }
+        // What the window showed instead, for the person reading the failure.
+        const fs::path saved = fs::temp_directory_path() / (std::string("biorhythm-") + what + "-" +
+                                                            std::to_string(getpid()) + ".png");
+        if (last.width > 0 && last.save(saved)) {
+            ADD_FAILURE() << "waiting for the " << what << "; the window is saved as " << saved;
+        }
+        return false;
+    }
+
+    // xdotool with these arguments on our display; true when it succeeded.
+    bool xdotool(const std::vector<std::string>& arguments) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("DISPLAY", display_name_.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>("xdotool")};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp("xdotool", argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    void key(const std::string& key, int times = 1) {
+        ASSERT_TRUE(xdotool({"key", "--delay", "30", "--repeat", std::to_string(times), key}));
+    }
+    void type(const std::string& text) {
+        if (!text.empty()) {
+            ASSERT_TRUE(xdotool({"type", "--delay", "30", text}));
+        }
+    }
+
+    // What a window manager sends when the window's close button is clicked.
+    void close_window() {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window();
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window(), False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // Does what an EWMH window manager does with the program's state requests: full screen
+    // is granted by resizing the window over the screen, and taken back.
+    void answer_window_manager_requests() {
+        if (!display_) return;
+        const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+        const Atom full = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+        while (XPending(display_)) {
+            XEvent e{};
+            XNextEvent(display_, &e);
+            if (e.type != ClientMessage || e.xclient.message_type != state) continue;
+            const bool asks_full = static_cast<Atom>(e.xclient.data.l[1]) == full ||
+                                   static_cast<Atom>(e.xclient.data.l[2]) == full;
+            if (!asks_full) continue;
+            const ::Window w = e.xclient.window;
+            const long action = e.xclient.data.l[0];  // 0 remove, 1 add, 2 toggle
+            const bool make_full = action == 1 || (action == 2 && !full_screen_);
+            if (make_full && !full_screen_) {
+                XWindowAttributes a{};
+                XGetWindowAttributes(display_, w, &a);
+                windowed_ = {a.x, a.y, a.width, a.height};
+                XMoveResizeWindow(display_, w, 0, 0,
+                                  static_cast<unsigned>(DisplayWidth(display_, 0)),
+                                  static_cast<unsigned>(DisplayHeight(display_, 0)));
+                XChangeProperty(display_, w, state, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&full), 1);
+                full_screen_ = true;
+            } else if (!make_full && full_screen_) {
+                XMoveResizeWindow(display_, w, windowed_.x, windowed_.y,
+                                  static_cast<unsigned>(windowed_.w),
+                                  static_cast<unsigned>(windowed_.h));
+                XDeleteProperty(display_, w, state);
+                full_screen_ = false;
+            }
+            XFlush(display_);
+        }
+    }
+
+    // Exit status, or -1 when the program did not end in time.
+    int wait_exit(int timeout_ms = generous_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 1000 + WTERMSIG(status);
+            }
+            sleep_ms(20);
+        }
+        return -1;
+    }
+
+  private:
+    // The program asks an EWMH window manager for full screen where it finds one (SDL looks
+    // for the manager's check window); the requests are then answered by the test.
+    void stand_in_for_a_window_manager() {
+        const ::Window root = DefaultRootWindow(display_);
+        const ::Window check = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom supporting = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (const ::Window w : {root, check}) {
+            XChangeProperty(display_, w, supporting, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&check), 1);
+        }
+        const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        XChangeProperty(display_, check, name, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>("test"), 4);
+        const Atom supported[] = {XInternAtom(display_, "_NET_WM_STATE", False),
+                                  XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)};
+        XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 2);
+        XSelectInput(display_, root, SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+
+    std::string display_name_;
+    fs::path dir_;
+    bool full_screen_ = false;
+    Rect windowed_;
+    Display* display_ = nullptr;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// The request's name, then each date part after Right, each field emptied first.
+void type_request(WindowRun& r, const std::string& name, const std::vector<std::string>& dates) {
+    r.key("Delete", 24);
+    r.type(name);
+    for (size_t i = 0; i < dates.size(); ++i) {
+        r.key("Right");
+        r.key("Delete", i % 3 == 2 ? 4 : 2);
+        r.type(dates[i]);
+    }
+}
+
+void expect_file(const fs::path& actual, const std::string& golden) {
+    const fs::path path = fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/report" / golden;
+    EXPECT_EQ(read_file(actual), read_file(path)) << actual << " differs from " << path;
+}
+
+// Every test below needs the X server and xdotool; CI installs both.
+class Desktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!on_path("Xvfb") || !on_path("xdotool")) {
+            GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
+        }
+        x_ = std::make_unique<Xvfb>();
+        ASSERT_TRUE(x_->running()) << "Xvfb did not start";
+    }
+    std::unique_ptr<Xvfb> x_;
+};
+
+const std::vector<std::string> worked_example = {"1",    "1", "1960", "29",  "1",
+                                                 "1991", "3", "2",    "1991"};
+
+TEST_F(Desktop, WorkedExampleTypedAndSubmittedWithEnterShowsTheChartPixelForPixel) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    EXPECT_EQ(r.window_size(), std::make_pair(960, 720));
+    type_request(r, "John Smith", worked_example);
+    r.key("Return");
+    const std::vector<uint32_t> chart = golden_picture("chart_29jan_3feb_1991.png");
+    ASSERT_FALSE(chart.empty());
+    ASSERT_TRUE(
+        r.wait_for([&](const Screenshot& s) { return shows(s, chart); }, generous_ms, "chart"));
+
+    // The chart's colours where they belong: every pixel of a curve's colour on the screen
+    // shows a source pixel that has that colour, or is beside one that has.
+    const Screenshot s = r.shot();
+    const Rect p = s.picture();
+    std::map<uint32_t, int> seen;
+    for (const uint32_t colour : {0xFF55FFu, 0x55FF55u, 0xFFFF55u, 0xFF5555u, 0xFFFFFFu}) {
+        for (int y = p.y; y < p.y + p.h; ++y) {
+            for (int x = p.x; x < p.x + p.w; ++x) {
+                if (s.at(x, y) != colour) continue;
+                int sx = 0, sy = 0;
+                ASSERT_TRUE(host::window::source_pixel_at(p, x, y, sx, sy));
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy) {
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int nx = std::clamp(sx + dx, 0, 639),
+                                  ny = std::clamp(sy + dy, 0, 349);
+                        near = chart[static_cast<size_t>(ny * 640 + nx)] == colour;
+                    }
+                }
+                ASSERT_TRUE(near) << std::hex << colour << " at " << std::dec << x << "," << y;
+                ++seen[colour];
+            }
+        }
+        EXPECT_GT(seen[colour], 100) << std::hex << colour << " hardly shown";
+    }
+    // The chart's black background reaches the border; the bars beyond are black too.
+    EXPECT_EQ(s.source(600, 60), black);
+
+    r.key("space");
+    const std::vector<uint32_t> form = golden_picture("form_worked_example.png");
+    ASSERT_TRUE(r.wait_for([&](const Screenshot& now) { return shows(now, form); }, generous_ms,
+                           "form after the chart"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+TEST_F(Desktop, CyrillicNameByEnterAndASecondRequestByClickThenClosingKeepsBothReports) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    type_request(r, "Иван Петров", {"12", "4", "1961", "20", "2", "1992", "5", "3", "1992"});
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "first chart"));
+    r.key("F1");  // an extended key leaves the chart and reaches nothing else
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form"));
+    r.key("Right");  // from the year of the end to the name line
+    type_request(r, "", {"1", "1", "1900", "29", "2", "1996", "31", "3", "1996"});
+    ASSERT_TRUE(r.xdotool({"click", "1"}));  // the left button submits
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "second chart"));
+    r.key("q");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form again"));
+    r.close_window();
+    EXPECT_EQ(r.wait_exit(), 0);
+    expect_file(r.dir() / "bio.tab", "two_requests.tab");
+}
+
+TEST_F(Desktop, HelpAndTheBlinkingErrorDialogCloseOnSpace) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F1");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return s.cell(7, 40) == green; }, generous_ms,
+                           "help"));
+    r.type("xZ");  // only Space closes it
+    sleep_ms(300);
+    EXPECT_EQ(r.shot().cell(7, 40), green);
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form after the help"));
+
+    // A period that ends before it starts.
+    type_request(r, "A", {"1", "1", "1960", "3", "2", "1991", "29", "1", "1991"});
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(error_shown, generous_ms, "error dialog"));
+    // Its message blinks: the window changes by itself, only inside the dialog's rows.
+    std::set<std::vector<uint32_t>> phases;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (phases.size() < 2 && std::chrono::steady_clock::now() < end) {
+        phases.insert(r.shot().pixels);
+        sleep_ms(60);
+    }
+    ASSERT_EQ(phases.size(), 2u) << "the dialog does not blink";
+    const Screenshot a = r.shot();
+    const Rect p = a.picture();
+    for (const auto& phase : phases) {
+        for (int y = 0; y < a.height; ++y) {
+            const int row = (y - p.y) * 25 / p.h;
+            if (row >= 3 && row <= 9) continue;  // the dialog
+            for (int x = 0; x < a.width; ++x) {
+                ASSERT_EQ(phase[static_cast<size_t>(y * a.width + x)], a.at(x, y))
+                    << "changed outside the dialog at " << x << "," << y;
+            }
+        }
+    }
+    r.key("space");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return form_shown(s) && !error_shown(s); },
+                           generous_ms, "form after the dialog"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+    EXPECT_EQ(read_file(r.dir() / "bio.tab"), "") << "a refused request writes nothing";
+}
+
+TEST_F(Desktop, MouseMotionMovesTheFocusAndSigtermEndsWith143KeepingTheReport) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    // Three rows' height of the 960x720 window (28 pixels a row) is 48 mickeys: one Down.
+    ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "84"}));
+    ASSERT_TRUE(r.wait_for(birth_day_edited, generous_ms, "focus on the day of birth"));
+    r.type("1");  // a date field is left only once something is typed in it
+    ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "-84"}));
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "focus back on the name"));
+    type_request(r, "John Smith", worked_example);
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the chart"));
+    kill(r.pid(), SIGTERM);
+    EXPECT_EQ(r.wait_exit(), 143);
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+TEST_F(Desktop, F11TogglesFullScreenAndAltF4Closes) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width == 1280 && s.height == 1024 && name_edited(s); },
+        generous_ms, "full screen"));
+    // 1280x1024: a 1280x960 monitor with bars above and below.
+    const Screenshot full = r.shot();
+    EXPECT_EQ(full.at(640, 20), black);
+    EXPECT_EQ(full.at(640, 1003), black);
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return s.width == 960 && name_edited(s); },
+                           generous_ms, "window again"));
+    r.key("alt+F4");
+    EXPECT_EQ(r.wait_exit(), 0);
+    EXPECT_TRUE(fs::exists(r.dir() / "bio.tab"));
+}
+
+TEST_F(Desktop, AFileErrorReachesStandardErrorAndAMessageBox) {
+    // A folder where the result file should be: it cannot be created, even by root.
+    WindowRun r(*x_, {}, [](const fs::path& dir) { fs::create_directory(dir / "bio.tab"); });
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return s.width > 0; }, generous_ms, "window"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+    while (r.windows().size() < 2 && std::chrono::steady_clock::now() < end) sleep_ms(50);
+    const std::vector<Window> windows = r.windows();
+    ASSERT_EQ(windows.size(), 2u) << "no message box beside the window";
+    EXPECT_NE(r.err().find("biorhythm: cannot create \"bio.tab\""), std::string::npos) << r.err();
+    // Its one button, OK, in the middle of its bottom.
+    const auto [box_w, box_h] = r.size_of(windows.back());
+    ASSERT_TRUE(
+        r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
+                   std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
+    EXPECT_EQ(r.wait_exit(), 1);
+}
+
+// How the host is chosen, without a terminal.
+struct PlainRun {
+    int status;
+    std::string out, err;
+};
+
+PlainRun run_plain(const std::string& environment, const std::string& arguments) {
+    char folder[] = "/tmp/biorhythm-window-XXXXXX";
+    const fs::path dir = mkdtemp(folder);
+    const std::string command = "cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " " + BIORHYTHM_EXE + " " + arguments +
+                                " </dev/null >out 2>err";
+    const int status = std::system(command.c_str());
+    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
+               read_file(dir / "err")};
+    fs::remove_all(dir);
+    return r;
+}
+
+TEST(HostChoice, WithoutATerminalOrADesktopAndWhenForced) {
+    const PlainRun neither = run_plain("", "");
+    EXPECT_EQ(neither.status, 1);
+    EXPECT_NE(neither.err.find("needs a terminal"), std::string::npos) << neither.err;
+    EXPECT_NE(neither.err.find("DISPLAY"), std::string::npos) << neither.err;
+
+    const PlainRun no_display = run_plain("", "--window");
+    EXPECT_EQ(no_display.status, 1);
+    EXPECT_NE(no_display.err.find("biorhythm: cannot open a window"), std::string::npos)
+        << no_display.err;
+
+    // A desktop is there, but the terminal was asked for.
+    const PlainRun forced = run_plain("DISPLAY=:0", "--terminal");
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_NE(forced.err.find("needs a terminal (standard input and output must be a tty)"),
+              std::string::npos)
+        << forced.err;
+
+    const PlainRun help = run_plain("", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--window"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--terminal"), std::string::npos) << help.out;
+
+    const PlainRun two = run_plain("", "--window --terminal");
+    EXPECT_EQ(two.status, 2);
+}
+
+}  // namespace
