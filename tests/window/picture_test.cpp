@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "golden_image.h"
+#include "golden.h"
 #include "platform/machine/rasterizer.h"
 #include "scenario.h"
 

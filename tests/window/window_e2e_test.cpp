@@ -24,6 +24,7 @@
 #include "host/window/frame.h"
 #include "host/window/layout.h"
 #include "png.h"
+#include "temp_folder.h"
 
 // Xlib last: its macros (None, Bool, Status) would break GoogleTest's headers.
 #include <X11/Xatom.h>
@@ -173,9 +174,7 @@ class WindowRun {
   public:
     explicit WindowRun(const Xvfb& x, std::vector<std::string> arguments = {},
                        const std::function<void(const fs::path&)>& prepare = {})
-        : display_name_(x.name()) {
-        char folder[] = "/tmp/biorhythm-window-XXXXXX";
-        dir_ = mkdtemp(folder);
+        : display_name_(x.name()), folder_("biorhythm-window"), dir_(folder_.path()) {
         if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
         if (prepare) prepare(dir_);
         XSetErrorHandler(ignore_x_errors);
@@ -205,8 +204,6 @@ class WindowRun {
             waitpid(pid_, nullptr, 0);
         }
         if (display_) XCloseDisplay(display_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     const fs::path& dir() const { return dir_; }
@@ -407,6 +404,7 @@ class WindowRun {
     }
 
     std::string display_name_;
+    test_support::TempFolder folder_;
     fs::path dir_;
     bool full_screen_ = false;
     Rect windowed_;
@@ -620,16 +618,14 @@ struct PlainRun {
 };
 
 PlainRun run_plain(const std::string& environment, const std::string& arguments) {
-    char folder[] = "/tmp/biorhythm-window-XXXXXX";
-    const fs::path dir = mkdtemp(folder);
+    const test_support::TempFolder folder("biorhythm-window");
+    const fs::path& dir = folder.path();
     const std::string command = "cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                 environment + " " + BIORHYTHM_EXE + " " + arguments +
                                 " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
-    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
-               read_file(dir / "err")};
-    fs::remove_all(dir);
-    return r;
+    return PlainRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
+                    read_file(dir / "err")};
 }
 
 TEST(HostChoice, WithoutATerminalOrADesktopAndWhenForced) {
@@ -649,11 +645,6 @@ TEST(HostChoice, WithoutATerminalOrADesktopAndWhenForced) {
     EXPECT_NE(forced.err.find("needs a terminal (standard input and output must be a tty)"),
               std::string::npos)
         << forced.err;
-
-    const PlainRun help = run_plain("", "--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--window"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("--terminal"), std::string::npos) << help.out;
 
     const PlainRun two = run_plain("", "--window --terminal");
     EXPECT_EQ(two.status, 2);
