@@ -116,8 +116,13 @@ std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t bo
         whole_ = false;
         return Rect{0, 0, width_, height_};
     }
-    const auto [x0, x1] = outputs_reading(columns_, changed->x, changed->x + changed->w);
-    const auto [y0, y1] = outputs_reading(rows_, changed->y, changed->y + changed->h);
+    // Plain names, not a structured binding: clang 14 cannot capture one in the lambda below.
+    const std::pair<int, int> xs = outputs_reading(columns_, changed->x, changed->x + changed->w);
+    const std::pair<int, int> ys = outputs_reading(rows_, changed->y, changed->y + changed->h);
+    const int x0 = xs.first;
+    const int x1 = xs.second;
+    const int y0 = ys.first;
+    const int y1 = ys.second;
 
     // Each source row needed is scaled across once; the rows below mix two of them.
     int row_in_a = -1;
