@@ -5,7 +5,8 @@
 # a FIFO nobody writes or reads. For each: peak memory, time from SIGTERM to exit, the exit
 # status, whether the terminal's modes and screen were given back, and whether bio.tab holds
 # every finished report.
-# Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks)
+# Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks;
+# STORM_SEND_SECONDS bounds the time given to a flood, for a program that does not take it in)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/ci/biorhythm}
@@ -81,7 +82,7 @@ class Run:
                 if not to_write[0]:
                     to_write.pop(0)
 
-    def send(self, data, timeout=600):
+    def send(self, data, timeout=float(os.environ.get("STORM_SEND_SECONDS", 600))):
         """Writes everything, unpaced, as fast as the pty takes it; seconds it took."""
         t = time.monotonic()
         queue = [bytes(data)]
@@ -102,17 +103,20 @@ class Run:
             self.pump(0.05)
         return marker in self.out[since:]
 
+    def status_field(self, name):
+        try:
+            for line in open(f"/proc/{self.pid}/status"):
+                if line.startswith(name + ":"):
+                    return int(line.split()[1]) / 1024
+        except OSError:
+            pass
+        return float("nan")  # it has already ended
+
     def peak_mib(self):
-        for line in open(f"/proc/{self.pid}/status"):
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-        return float("nan")
+        return self.status_field("VmHWM")
 
     def rss_mib(self):
-        for line in open(f"/proc/{self.pid}/status"):
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-        return float("nan")
+        return self.status_field("VmRSS")
 
     def sigterm(self):
         """SIGTERM now; milliseconds until the process has ended."""
@@ -198,7 +202,8 @@ if storm(1):
     rng = random.Random(1)
     letters = bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz ") for _ in range(1 << 16)) * 256
     took = run.send(letters)
-    wait_form(run)
+    # SIGTERM as the form comes, while the program works through the keys held for it.
+    run.wait_for(b"Your name:", 30)
     run.peak = run.peak_mib()
     report("16 MiB typed during the picture", run, run.sigterm(), 0,
            f"  (taken in {took:.1f} s)")
