@@ -26,7 +26,9 @@ export async function launchChromium({ width = 1280, height = 800 } = {}) {
   ];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  // A process group of its own, so that close() ends Chromium's helper processes too: one left
+  // behind keeps writing into the profile and keeps this test's process alive.
+  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let log = '';
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
@@ -56,10 +58,21 @@ export async function launchChromium({ width = 1280, height = 800 } = {}) {
     pid: child.pid,
     async close() {
       await client.close().catch(() => {});
-      child.kill('SIGTERM');
+      const signalGroup = (signal) => {
+        try {
+          process.kill(-child.pid, signal);
+        } catch {
+          // the group has gone already
+        }
+      };
+      signalGroup('SIGTERM');
       await Promise.race([exited, sleep(5000)]);
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-      await rm(profile, { recursive: true, force: true });
+      signalGroup('SIGKILL');
+      child.stderr.destroy();
+      // A helper may still be finishing a write as the profile goes: try again a few times, and
+      // never fail the test over a temporary folder.
+      await rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(
+        (error) => console.error(`could not remove ${profile}: ${error.message}`));
     },
   };
 }

@@ -327,6 +327,7 @@ test('the browser build, end to end', async (t) => {
     });
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
   }
 });
