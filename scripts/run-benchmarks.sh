@@ -26,5 +26,9 @@ if [[ -x scripts/bench-storms.sh ]]; then
     echo "== storms: floods of input, a terminal that stops reading, 3,000 requests, FIFOs"
     scripts/bench-storms.sh "$build/biorhythm"
 fi
+if [[ -x scripts/bench-terminal-chart.sh ]]; then
+    echo "== the chart in a pseudo-terminal: sixel, kitty, symbols; Esc with and without the keyboard enhancement"
+    scripts/bench-terminal-chart.sh "$build/biorhythm"
+fi
 echo "== speed table (the ratio to the reference is the figure to compare between runs)"
 python3 scripts/bench-summary.py "$results"

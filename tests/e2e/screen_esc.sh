@@ -6,14 +6,16 @@ set -euo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d -t biorhythm-screen-XXXXXX)
 socket="biorhythm-screen-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# screen's own sockets stay in the test's folder; a screen that lost its tmux pane lives on
+# detached, so it is told to quit too.
+export SCREENDIR="$work/screens"
+trap 'screen -S "$socket" -X quit >/dev/null 2>&1 || true
+      tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 printf 'startup_message off\n' > screenrc
-# screen's own sockets stay in the test's folder.
-export SCREENDIR="$work/screens"
 mkdir -m 700 "$SCREENDIR"
 tmux -L "$socket" -f /dev/null new-session -d -s screen -x 80 -y 26 \
-    "screen -c screenrc bash --norc -c \"echo before; '$program'; echo \\\"exit status \\\$?\\\" > status; echo after; sleep 60\""
+    "screen -S '$socket' -c screenrc bash --norc -c \"echo before; '$program'; echo \\\"exit status \\\$?\\\" > status; echo after; sleep 60\""
 pane() { tmux -L "$socket" capture-pane -p -t screen; }
 for ((i = 0; i < 300; i++)); do pane | grep -qF "Your name:" && break; sleep 0.1; done
 pane | grep -qF "Your name:" || { echo "no form under screen" >&2; pane >&2; exit 1; }

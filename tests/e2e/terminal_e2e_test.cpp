@@ -538,16 +538,23 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
 }
 
-// The image fills exactly the place of the 80x25 text screen at the terminal's cell size, and
-// is drawn with sixel scrolling off, so that reaching the last row moves nothing.
+// The image fills exactly the place of the 80x25 text screen at the terminal's cell size. Where
+// it reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor
+// going below it moves nothing; a taller terminal has room below and scrolling stays on.
 TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     struct Case {
-        int cell_width, cell_height;
+        int cell_width, cell_height, rows;
         const char* raster;
+        const char* scrolling;
     };
-    for (const Case& c : {Case{6, 13, "\"1;1;480;325"}, Case{8, 16, "\"1;1;640;400"},
-                          Case{10, 22, "\"1;1;800;550"}}) {
-        Terminal t(25, 80, Answer::sixel);
+    const Case cases[] = {
+        {6, 13, 25, "\"1;1;480;325", "\x1b[?80h"},
+        {8, 16, 25, "\"1;1;640;400", "\x1b[?80h"},
+        {10, 22, 25, "\"1;1;800;550", "\x1b[?80h"},
+        {8, 16, 30, "\"1;1;640;400", "\x1b[?80l"},
+    };
+    for (const Case& c : cases) {
+        Terminal t(c.rows, 80, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
@@ -561,8 +568,14 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
         const size_t image = t.output().find("\x1bP0;1;0q", before);
         EXPECT_EQ(t.output().compare(image + 8, std::strlen(c.raster), c.raster), 0)
             << t.output().substr(image, 24);
-        const size_t mode = t.output().rfind("\x1b[?80h", image);
-        EXPECT_TRUE(mode != std::string::npos && mode >= before) << "sixel scrolling left on";
+        // The last word on sixel scrolling before the image.
+        const size_t on = t.output().rfind("\x1b[?80l", image);
+        const size_t off = t.output().rfind("\x1b[?80h", image);
+        const size_t last = on == std::string::npos    ? off
+                            : off == std::string::npos ? on
+                                                       : std::max(on, off);
+        ASSERT_TRUE(last != std::string::npos && last >= before) << c.rows << " rows";
+        EXPECT_EQ(t.output().substr(last, 6), c.scrolling) << c.rows << " rows";
         t.send(" ");
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
         t.send("\x1b");

@@ -138,23 +138,54 @@ std::string encode_sixel(const IndexedImage& image) {
 
 std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int height,
                                  bool keep_thin_lines) {
-    std::vector<uint8_t> out(static_cast<size_t>(std::max(width, 0) * std::max(height, 0)));
-    const std::vector<uint8_t>& px = *image.pixels;
-    for (int y = 0; y < height; ++y) {
-        const int top = y * image.height / height;
-        const int bottom = std::max(top + 1, (y + 1) * image.height / height);
-        for (int x = 0; x < width; ++x) {
-            const int left = x * image.width / width;
-            const int right = std::max(left + 1, (x + 1) * image.width / width);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (width == 0 || height == 0 || image.width <= 0 || image.height <= 0) return out;
+    if (width == image.width && height == image.height) return *image.pixels;
+    // The box of old columns (and rows) each new one covers: at least one.
+    const auto spans = [](int from, int to) {
+        std::vector<std::pair<int, int>> s(static_cast<size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const int first = static_cast<int>(static_cast<int64_t>(i) * from / to);
+            const int end = static_cast<int>(static_cast<int64_t>(i + 1) * from / to);
+            s[static_cast<size_t>(i)] = {first, std::max(first + 1, end)};
+        }
+        return s;
+    };
+    const std::vector<std::pair<int, int>> columns = spans(image.width, width);
+    const std::vector<std::pair<int, int>> rows = spans(image.height, height);
+    const uint8_t* px = image.pixels->data();
+    uint8_t* to = out.data();
+    for (const auto& [top, bottom] : rows) {
+        const uint8_t* top_line = px + static_cast<size_t>(top) * image.width;
+        for (const auto& [left, right] : columns) {
+            const uint8_t first = top_line[left] & 15;
+            if (bottom - top == 1 && right - left == 1) {  // a new pixel for one old one
+                *to++ = first;
+                continue;
+            }
+            // Most boxes are of one colour (the background, mostly): no counting for them.
+            bool one_colour = true;
+            for (int y = top; y < bottom && one_colour; ++y) {
+                const uint8_t* line = px + static_cast<size_t>(y) * image.width;
+                for (int x = left; x < right; ++x)
+                    one_colour = one_colour && (line[x] & 15) == first;
+            }
+            if (one_colour) {
+                *to++ = first;
+                continue;
+            }
             std::array<int, 16> count{};
-            for (int yy = top; yy < bottom; ++yy)
-                for (int xx = left; xx < right; ++xx)
-                    ++count[px[static_cast<size_t>(yy * image.width + xx)] & 15];
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* line = px + static_cast<size_t>(y) * image.width;
+                for (int x = left; x < right; ++x) ++count[line[x] & 15];
+            }
             int best = 0;
             for (int c = 1; c < 16; ++c)
                 if (count[c] > count[best] || (keep_thin_lines && best == 0 && count[c] > 0))
                     best = c;
-            out[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(best);
+            *to++ = static_cast<uint8_t>(best);
         }
     }
     return out;

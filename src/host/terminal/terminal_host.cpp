@@ -430,8 +430,10 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                        encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
                 break;
             case ImageKind::sixel: {
-                // Scaled to fill the text screen's cells exactly, and drawn with scrolling off
-                // so that an image reaching the last row does not move the screen up.
+                // Scaled to fill the text screen's cells exactly. An image that reaches the
+                // terminal's last row would move the screen up as the cursor goes below it, so
+                // there it is drawn with sixel scrolling off; a taller terminal has room below
+                // (and xterm drops the last text row of an image drawn with scrolling off).
                 const PixelSize area = text_area_pixels();
                 const std::vector<uint8_t> scaled =
                     scale_image(image, area.width, area.height, drawn_texts_.line_art());
@@ -439,7 +441,8 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                 fitted.width = area.width;
                 fitted.height = area.height;
                 fitted.pixels = &scaled;
-                out += std::string(sixel_scrolling_off) + "\x1b[H" + encode_sixel(fitted);
+                out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
+                out += "\x1b[H" + encode_sixel(fitted);
                 break;
             }
             case ImageKind::symbols:

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Whole-process figures of the chart in a pseudo-terminal that answers like a terminal with
+# sixel, with kitty graphics, or with neither (symbols): Enter to the last byte of the chart,
+# for the worked example (29.1.-3.2.1991) and a 367-day period; and a lone Esc at the form to
+# the end of the process, with and without the terminal's keyboard enhancement.
+# Usage: scripts/bench-terminal-chart.sh [path/to/biorhythm [path/to/first.ecr]]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/ci/biorhythm}
+picture=${2:-$(dirname "$program")/first.ecr}
+program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
+[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+work=$(mktemp -d -t biorhythm-bench-chart-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+[[ -f $picture ]] && cp "$picture" "$work/first.ecr"
+cd "$work"
+exec python3 - "$program" <<'PY'
+import fcntl, os, pty, select, statistics, struct, sys, termios, time
+
+program = sys.argv[1]
+chart_runs = int(os.environ.get("BENCH_CHART_RUNS", 9))
+esc_runs = int(os.environ.get("BENCH_ESC_RUNS", 5))
+right = b"\x1b[C"
+
+
+class Terminal:
+    """The program in a fresh 80x25 pty that answers its questions as a terminal of a kind."""
+
+    def __init__(self, images, keyboard=False):
+        self.images, self.keyboard = images, keyboard
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ.update(TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
+            for name in ("TMUX", "STY", "LC_ALL", "LC_CTYPE"):
+                os.environ.pop(name, None)
+            os.execv(program, [program])
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.out = bytearray()
+        self.asked_to = 0
+        self.last_byte_at = time.monotonic()
+
+    def answer(self):
+        while True:
+            at = self.out.find(b"\x1b[c", self.asked_to)
+            if at < 0:
+                return
+            questions = bytes(self.out[self.asked_to:at])
+            self.asked_to = at + 3
+            reply = b""
+            if b"\x1b_G" in questions:
+                if self.images == "kitty":
+                    reply += b"\x1b_Gi=31;OK\x1b\\"
+            else:
+                reply += b"\x1b[1;2R\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[6;16;8t"
+                if self.keyboard:
+                    reply += b"\x1b[?0u"
+                reply += b"\x1b[>1;10;0c"
+            reply += b"\x1b[?62;4;22c" if self.images == "sixel" else b"\x1b[?62;22c"
+            os.write(self.fd, reply)
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return True
+            r, _, _ = select.select([self.fd], [], [], left)
+            if not r:
+                return True
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return False
+            if not data:
+                return False
+            self.out.extend(data)
+            self.last_byte_at = time.monotonic()
+            self.answer()
+
+    def pump_until(self, needle, timeout=30, since=0):
+        end = time.monotonic() + timeout
+        while self.out.find(needle, since) < 0:
+            if time.monotonic() > end or not self.pump(0.05):
+                sys.exit(f"timed out waiting for {needle!r}")
+
+    def quiet(self, seconds):
+        """Reads until nothing has come for `seconds`; the time of the last byte."""
+        called = time.monotonic()
+        while time.monotonic() - max(self.last_byte_at, called) < seconds:
+            if not self.pump(0.01):
+                break
+        return self.last_byte_at
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def wait_exit(self):
+        while True:
+            self.pump(0.001)
+            done, st = os.waitpid(self.pid, os.WNOHANG)
+            if done == self.pid:
+                return os.waitstatus_to_exitcode(st)
+
+
+def request(t, end):
+    t.send(b"John Smith")
+    for part in (b"1", b"1", b"1960") + end:
+        t.send(right)
+        t.pump(0.03)
+        t.send(part)
+    t.quiet(0.2)
+
+
+def chart_figures(images, period):
+    t = Terminal(images)
+    t.pump_until(b"Your name:")
+    t.quiet(0.3)
+    request(t, period)
+    times, size = [], 0
+    for _ in range(chart_runs):
+        before = len(t.out)
+        enter_at = time.monotonic()
+        t.send(b"\r")
+        t.pump_until(b"\x1b[H", since=before)
+        times.append((t.quiet(0.3) - enter_at) * 1000)
+        size = len(t.out) - before
+        t.send(b" ")
+        t.pump_until(b"Your name:", since=before + size)
+        t.quiet(0.3)
+    t.send(b"\x1b")
+    t.wait_exit()
+    return times, size
+
+
+def esc_figures(keyboard):
+    times = []
+    for _ in range(esc_runs):
+        t = Terminal("symbols", keyboard)
+        t.pump_until(b"Your name:")
+        t.quiet(0.3)
+        at = time.monotonic()
+        t.send(b"\x1b[27u" if keyboard else b"\x1b")
+        status = t.wait_exit()
+        times.append((time.monotonic() - at) * 1000)
+        if status != 0:
+            sys.exit(f"Esc ended the program with status {status}")
+    return times
+
+
+def line(what, times, extra=""):
+    print(f"{what:44s} median {statistics.median(times):6.1f} ms  "
+          f"(min {min(times):.1f}, max {max(times):.1f}, {len(times)} runs){extra}")
+
+
+periods = {"29.1.-3.2.1991": (b"29", b"1", b"1991", b"3", b"2", b"1991"),
+           "367 days from 1.1.1991": (b"1", b"1", b"1991", b"2", b"1", b"1992")}
+for name, period in periods.items():
+    for images in ("sixel", "kitty", "symbols"):
+        times, size = chart_figures(images, period)
+        line(f"Enter to chart, {images}, {name}:", times, f", {size} bytes")
+line("Esc to exit, keyboard enhancement (CSI 27 u):", esc_figures(True))
+line("Esc to exit, a lone Esc byte:", esc_figures(False))
+PY
