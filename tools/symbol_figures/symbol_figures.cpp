@@ -515,10 +515,10 @@ int main(int argc, char** argv) {
                 std::printf("%-30s", cand.name.c_str());
                 double f1_sum = 0;
                 for (int c : curve_colours) {
-                    const auto [found, right] =
+                    const auto [found, near] =
                         f.found_true.count(c) ? f.found_true.at(c) : std::pair{0.0, 0.0};
-                    std::printf("   %4.0f%% / %3.0f%%", found * 100, right * 100);
-                    f1_sum += found + right > 0 ? 2 * found * right / (found + right) : 0;
+                    std::printf("   %4.0f%% / %3.0f%%", found * 100, near * 100);
+                    f1_sum += found + near > 0 ? 2 * found * near / (found + near) : 0;
                 }
                 std::printf("  %6.1f %5.2f", f.blur_rms, f1_sum / std::size(curve_colours));
                 if (back.unknown_symbols)
