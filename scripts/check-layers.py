@@ -8,11 +8,14 @@ Usage: scripts/check-layers.py [source folder, default: src next to this script]
 # What a folder may include, besides its own files. An entry names a folder and everything
 # beneath it; "*" is anything, "-" nothing. "host/*" is each host folder on its own: hosts stand
 # side by side and never include one another. main.cpp is the one place that knows both the
-# program and a host; web_main.cpp is the same for the browser build, which has its own. A folder under src/ that is not listed here is an error, so a new folder
+# program and a host; window_main.cpp (the window program it starts) and web_main.cpp (the
+# browser build's) are the same for theirs. A folder under src/ that is not listed here is an
+# error, so a new folder
 # takes its place in this table before it can build.
 MATRIX = """
 main.cpp            *
 web_main.cpp        *
+window_main.cpp     *
 app                 graphics textscreen report calendar platform
 graphics            textscreen report calendar platform
 textscreen          platform

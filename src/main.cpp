@@ -1,17 +1,19 @@
 // biorhythm: chooses a host, builds the emulated PC and runs the program on it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/program.h"
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
-#include "host/window/window_host.h"
 #include "platform/machine/machine.h"
 
 #ifndef BIORHYTHM_VERSION
@@ -78,30 +80,27 @@ std::optional<HostKind> choose_host(std::optional<HostKind> asked) {
     return std::nullopt;
 }
 
-int run_in_window() {
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
-    std::optional<host::window::WindowHost> host;
-    try {
-        host.emplace();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "biorhythm: %s\n", error.what());
-        return 1;
+// The window host lives in a program of its own, biorhythm-window, beside this one (in the
+// build) or in its libexec folder (installed): SDL2 and the desktop libraries it brings (some
+// fifty, 4.7 MiB of memory and milliseconds of loading) then cost a terminal run nothing.
+int run_in_window(char** argv) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path(".") : self.parent_path();
+    for (const std::filesystem::path& helper :
+         {folder / "biorhythm-window",
+          folder / ".." / "libexec" / "biorhythm" / "biorhythm-window"}) {
+        if (::access(helper.c_str(), X_OK) == 0) {
+            execv(helper.c_str(), argv);
+            std::fprintf(stderr, "biorhythm: cannot start %s: %s\n", helper.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
     }
-    machine.set_host(&*host);
-    int status = 70;
-    try {
-        status = app::run_program(machine);
-    } catch (const pc::ProgramExit& exit) {
-        status = exit.status;
-    } catch (const std::exception& error) {
-        host->write_stderr(std::string("biorhythm: ") + error.what() + "\n");
-    } catch (...) {
-        host->write_stderr("biorhythm: internal error\n");
-    }
-    machine.set_host(nullptr);
-    // Started from a menu, nobody reads standard error: what went wrong is shown as well.
-    host->show_messages();
-    return status;
+    std::fprintf(stderr,
+                 "biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n",
+                 folder.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::optional<HostKind> host = choose_host(asked);
-    if (host == HostKind::window) return run_in_window();
+    if (host == HostKind::window) return run_in_window(argv);
     if (!host) {
         std::fputs(
             "biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "

@@ -1,0 +1,42 @@
+// biorhythm-window: the program in a desktop window, started by biorhythm when it chooses the
+// window host, so that the terminal program does not load SDL2.
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/program.h"
+#include "host/window/window_host.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+int run_in_window() {
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    std::optional<host::window::WindowHost> host;
+    try {
+        host.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "biorhythm: %s\n", error.what());
+        return 1;
+    }
+    machine.set_host(&*host);
+    int status = 70;
+    try {
+        status = app::run_program(machine);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+    } catch (const std::exception& error) {
+        host->write_stderr(std::string("biorhythm: ") + error.what() + "\n");
+    } catch (...) {
+        host->write_stderr("biorhythm: internal error\n");
+    }
+    machine.set_host(nullptr);
+    // Started from a menu, nobody reads standard error: what went wrong is shown as well.
+    host->show_messages();
+    return status;
+}
+
+}  // namespace
+
+int main() { return run_in_window(); }
