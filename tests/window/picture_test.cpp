@@ -87,6 +87,22 @@ TEST(WindowPicture, BlinkPhasesRedrawOnlyTheBlinkingCell) {
     EXPECT_FALSE(picture.update(m, 400));
     EXPECT_TRUE(picture.update(m, 534));
     EXPECT_GT(ink_in_cell(picture, 3, 10), 10);
+    const std::vector<uint32_t> a_shown = picture.pixels();
+    EXPECT_EQ(picture.update(m, 801), hidden);
+    EXPECT_EQ(ink_in_cell(picture, 3, 10), 0);
+    EXPECT_TRUE(picture.update(m, 1068));
+    EXPECT_EQ(picture.pixels(), a_shown);
+
+    // The program writes another letter there: the phases drawn before are not reused.
+    m.d.cells[3 * 80 + 10] = 0x9F42;  // B
+    ++m.d.generation;
+    ASSERT_TRUE(picture.update(m, 1100));
+    const std::vector<uint32_t> b_shown = picture.pixels();
+    EXPECT_NE(b_shown, a_shown);
+    ASSERT_TRUE(picture.update(m, 1335));
+    EXPECT_EQ(ink_in_cell(picture, 3, 10), 0);
+    ASSERT_TRUE(picture.update(m, 1602));
+    EXPECT_EQ(picture.pixels(), b_shown);
 }
 
 TEST(WindowPicture, WithBlinkOffNothingChangesUntilTheDisplayDoes) {

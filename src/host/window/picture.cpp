@@ -19,6 +19,13 @@ std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now
     if (generation_ == generation && (!blinking_ || visible == blink_visible_)) {
         return std::nullopt;
     }
+    if (generation_ == generation && blink_rect_ && other_phase_.size() == pixels_.size()) {
+        // Only the blink phase changed: the other phase's picture is the one drawn before.
+        pixels_.swap(other_phase_);
+        blink_visible_ = visible;
+        return blink_rect_;
+    }
+    const bool phase_only = generation_ == generation;
     const pc::Display display = source.display();
     generation_ = generation;
     blinking_ = display.has_blinking_cells();
@@ -30,6 +37,13 @@ std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now
     }
     border_rgb_ = display.overscan_rgb;
     pixels_.swap(next_);
+    // Blinking on a still display redraws the same cells every half period: both phases are
+    // kept, so that the next changes cost neither rasterizing nor comparing.
+    blink_rect_.reset();
+    if (phase_only && changed) {
+        blink_rect_ = changed;
+        other_phase_.swap(next_);
+    }
     return changed;
 }
 

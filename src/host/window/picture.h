@@ -34,6 +34,9 @@ class Picture {
     uint32_t border_rgb_ = 0;
     std::vector<uint32_t> pixels_;
     std::vector<uint32_t> next_;
+    // While the display stays as it is: the other blink phase's picture, and what differs.
+    std::vector<uint32_t> other_phase_;
+    std::optional<Rect> blink_rect_;
 };
 
 }  // namespace host::window
