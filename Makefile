@@ -89,7 +89,9 @@ bench-web:
 
 # The README's pictures: the program run on a scripted request.
 screenshots: build
+	$(DEPS) build screenshots
 	build/dev/tools/screenshots/screenshots docs
+	scripts/window-screenshots.sh build/dev/biorhythm docs
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

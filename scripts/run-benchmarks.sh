@@ -22,6 +22,10 @@ if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
     BENCH_JSON="$results/terminal.json" scripts/bench-terminal.sh "$build/biorhythm"
 fi
+if [[ -x scripts/bench-window.sh ]]; then
+    echo "== whole program in a window on Xvfb"
+    BENCH_JSON="$results/window.json" scripts/bench-window.sh "$build/biorhythm"
+fi
 if [[ -x scripts/bench-storms.sh ]]; then
     echo "== storms: floods of input, a terminal that stops reading, 3,000 requests, FIFOs"
     scripts/bench-storms.sh "$build/biorhythm"
