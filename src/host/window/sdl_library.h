@@ -8,14 +8,15 @@
 namespace host::window {
 
 // The SDL functions the window host calls (SDL_BlitSurface is SDL_UpperBlit).
-#define BIORHYTHM_SDL_FUNCTIONS(X)                                                                 \
-    X(SetHint)                                                                                     \
-    X(Init) X(Quit) X(GetError) X(GetCurrentVideoDriver) X(RegisterEvents) X(PushEvent)            \
-        X(PollEvent) X(WaitEvent) X(WaitEventTimeout) X(GetModState) X(GetDisplayUsableBounds)     \
-            X(CreateWindow) X(DestroyWindow) X(ShowWindow) X(SetWindowMinimumSize)                 \
-                X(GetWindowSize) X(SetWindowFullscreen) X(GetWindowSurface) X(UpdateWindowSurface) \
-                    X(UpdateWindowSurfaceRects) X(CreateRGBSurfaceWithFormatFrom) X(FreeSurface)   \
-                        X(UpperBlit) X(ShowSimpleMessageBox)
+// clang-format off
+#define BIORHYTHM_SDL_FUNCTIONS(X)                                                        \
+    X(SetHint) X(Init) X(Quit) X(GetError) X(GetCurrentVideoDriver) X(RegisterEvents)     \
+    X(PushEvent) X(PollEvent) X(WaitEvent) X(WaitEventTimeout) X(GetModState)            \
+    X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow) X(ShowWindow)             \
+    X(SetWindowMinimumSize) X(GetWindowSize) X(SetWindowFullscreen) X(GetWindowSurface) \
+    X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(CreateRGBSurfaceWithFormatFrom) \
+    X(FreeSurface) X(UpperBlit) X(ShowSimpleMessageBox)
+// clang-format on
 
 struct Sdl {
 #define BIORHYTHM_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
