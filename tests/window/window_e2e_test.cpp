@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -314,6 +315,46 @@ class WindowRun {
         }
     }
 
+    // The Russian layout (ЙЦУКЕН) on the letter keys of this X server, or the US one back:
+    // xdotool then types Cyrillic on the keys a Russian typist presses, instead of remapping a
+    // spare key for each letter, which races with the program reading the key.
+    void russian_layout(bool on) {
+        static constexpr std::pair<const char*, const char*> keys[] = {
+            {"q", "shorti"},      {"w", "tse"},          {"e", "u"},
+            {"r", "ka"},          {"t", "ie"},           {"y", "en"},
+            {"u", "ghe"},         {"i", "sha"},          {"o", "shcha"},
+            {"p", "ze"},          {"bracketleft", "ha"}, {"bracketright", "hardsign"},
+            {"a", "ef"},          {"s", "yeru"},         {"d", "ve"},
+            {"f", "a"},           {"g", "pe"},           {"h", "er"},
+            {"j", "o"},           {"k", "el"},           {"l", "de"},
+            {"semicolon", "zhe"}, {"apostrophe", "e"},   {"z", "ya"},
+            {"x", "che"},         {"c", "es"},           {"v", "em"},
+            {"b", "i"},           {"n", "te"},           {"m", "softsign"},
+            {"comma", "be"},      {"period", "yu"},      {"grave", "io"}};
+        if (on && us_layout_.empty()) {
+            for (const auto& [us, russian] : keys) {
+                const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(us));
+                int per_code = 0;
+                KeySym* saved = XGetKeyboardMapping(display_, code, 1, &per_code);
+                us_layout_.push_back({code, std::vector<KeySym>(saved, saved + per_code)});
+                XFree(saved);
+                std::string upper = russian;
+                for (char& c : upper) c = static_cast<char>(std::toupper(c));
+                KeySym letters[2] = {XStringToKeysym(("Cyrillic_" + std::string(russian)).c_str()),
+                                     XStringToKeysym(("Cyrillic_" + upper).c_str())};
+                XChangeKeyboardMapping(display_, code, 2, letters, 1);
+            }
+        } else if (!on) {
+            for (auto& [code, saved] : us_layout_) {
+                XChangeKeyboardMapping(display_, code, static_cast<int>(saved.size()), saved.data(),
+                                       1);
+            }
+            us_layout_.clear();
+        }
+        XSync(display_, False);
+        sleep_ms(200);  // the program and xdotool see the new mapping
+    }
+
     // What a window manager sends when the window's close button is clicked.
     void close_window() {
         XEvent event{};
@@ -408,6 +449,7 @@ class WindowRun {
     fs::path dir_;
     bool full_screen_ = false;
     Rect windowed_;
+    std::vector<std::pair<KeyCode, std::vector<KeySym>>> us_layout_;
     Display* display_ = nullptr;
     pid_t pid_ = -1;
     bool exited_ = false;
@@ -496,7 +538,9 @@ TEST_F(Desktop, WorkedExampleTypedAndSubmittedWithEnterShowsTheChartPixelForPixe
 TEST_F(Desktop, CyrillicNameByEnterAndASecondRequestByClickThenClosingKeepsBothReports) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.russian_layout(true);
     type_request(r, "Иван Петров", {"12", "4", "1961", "20", "2", "1992", "5", "3", "1992"});
+    r.russian_layout(false);
     r.key("Return");
     ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "first chart"));
     r.key("F1");  // an extended key leaves the chart and reaches nothing else
