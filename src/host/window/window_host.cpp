@@ -1,6 +1,7 @@
 // The window host's shell: SDL's window and its pixels, the event loop, and the signals.
 #include "host/window/window_host.h"
 
+#include <SDL.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,8 +17,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-#include "host/window/sdl_library.h"
 
 namespace host::window {
 
@@ -42,7 +41,7 @@ bool has_environment(const char* name) {
 }
 
 std::runtime_error sdl_failure(const char* what) {
-    return std::runtime_error(std::string(what) + ": " + sdl().GetError());
+    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ class SignalWatch {
             SDL_Event event{};
             event.type = event_type;
             event.user.code = static_cast<Sint32>(info.ssi_signo);
-            sdl().PushEvent(&event);
+            SDL_PushEvent(&event);
         }
     }
     void close_all() {
@@ -116,49 +115,49 @@ class SignalWatch {
 
 WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
     // A calculator, not a game: the screen saver may run and a compositor keeps compositing.
-    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    sdl().SetHint(SDL_HINT_APP_NAME, window_title);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, window_title);
     // Only a desktop: SDL would otherwise fall back to drawing off screen, where nobody sees
     // the window, or take over the console's display. SDL_VIDEODRIVER still overrides this.
-    sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (!has_environment("DISPLAY") && !has_environment("WAYLAND_DISPLAY") &&
         !has_environment("SDL_VIDEODRIVER")) {
         throw std::runtime_error("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)");
     }
-    if (sdl().Init(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot open a window");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot open a window");
     // The frame is drawn here and only its changed rectangles are sent. X11 takes them
     // straight from shared memory; going through OpenGL instead would load a GL driver (a
     // hundred megabytes and a thread a core where it is Mesa's software one) to copy them.
-    const char* driver = sdl().GetCurrentVideoDriver();
+    const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) {
-        sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    signal_event_ = sdl().RegisterEvents(1);
+    signal_event_ = SDL_RegisterEvents(1);
 
     SDL_Rect usable{0, 0, monitor::preferred_width, monitor::preferred_height};
-    if (sdl().GetDisplayUsableBounds(0, &usable) != 0) {
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         usable = SDL_Rect{0, 0, monitor::preferred_width, monitor::preferred_height};
     }
     const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
-    window_ = sdl().CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
         const std::runtime_error error = sdl_failure("cannot open a window");
-        sdl().Quit();
+        SDL_Quit();
         throw error;
     }
-    sdl().SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
+    SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
     update_mouse_scale();
     signals_->start(signal_event_);
 }
 
 WindowHost::~WindowHost() {
     signals_.reset();  // before the event queue goes
-    if (frame_surface_) sdl().FreeSurface(frame_surface_);
-    if (window_) sdl().DestroyWindow(window_);
-    sdl().Quit();
+    if (frame_surface_) SDL_FreeSurface(frame_surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
 }
 
 int64_t WindowHost::now_ms() {
@@ -179,28 +178,28 @@ void WindowHost::write_stderr(std::string_view text) {
 
 void WindowHost::show_messages() {
     if (messages_.empty()) return;
-    sdl().ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, messages_.c_str(), window_);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, messages_.c_str(), window_);
     messages_.clear();
 }
 
 void WindowHost::update_mouse_scale() {
     int w = 0;
     int h = 0;
-    sdl().GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSize(window_, &w, &h);
     const Rect picture = picture_rect(monitor_rect(w, h));
     mickeys_.set_picture_size(picture.w, picture.h);
 }
 
 void WindowHost::push(const Rect& rect) {
     SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
-    sdl().UpperBlit(frame_surface_, &area, window_surface_, &area);
-    sdl().UpdateWindowSurfaceRects(window_, &area, 1);
+    SDL_BlitSurface(frame_surface_, &area, window_surface_, &area);
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
 
 void WindowHost::present(const pc::DisplaySource& display) {
     const std::optional<Rect> changed = picture_.update(display, now_ms());
     if (!shown_) {
-        sdl().ShowWindow(window_);
+        SDL_ShowWindow(window_);
         shown_ = true;
     }
     if (minimised_) {
@@ -208,12 +207,12 @@ void WindowHost::present(const pc::DisplaySource& display) {
         return;
     }
     if (surface_stale_) {
-        window_surface_ = sdl().GetWindowSurface(window_);
+        window_surface_ = SDL_GetWindowSurface(window_);
         if (!window_surface_) throw sdl_failure("cannot draw in the window");
-        if (frame_surface_) sdl().FreeSurface(frame_surface_);
+        if (frame_surface_) SDL_FreeSurface(frame_surface_);
         frame_surface_ = nullptr;
         frame_.resize(window_surface_->w, window_surface_->h);
-        frame_surface_ = sdl().CreateRGBSurfaceWithFormatFrom(
+        frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(frame_.pixels().data()), frame_.width(), frame_.height(), 32,
             frame_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
         if (!frame_surface_) throw sdl_failure("cannot draw in the window");
@@ -227,7 +226,7 @@ void WindowHost::present(const pc::DisplaySource& display) {
         push(*touched);
         expose_ = false;
     } else if (expose_) {
-        sdl().UpdateWindowSurface(window_);
+        SDL_UpdateWindowSurface(window_);
         expose_ = false;
     }
 }
@@ -241,7 +240,7 @@ void WindowHost::apply(const KeyTranslator::Result& result) {
             break;
         case WindowAction::toggle_full_screen:
             full_screen_ = !full_screen_;
-            sdl().SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             surface_stale_ = true;
             break;
         case WindowAction::close:
@@ -262,7 +261,7 @@ void WindowHost::handle(const SDL_Event& event) {
             break;
     }
     apply(keys_.settle());
-    const bool ctrl = (sdl().GetModState() & KMOD_CTRL) != 0;
+    const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
     switch (event.type) {
         case SDL_QUIT:
             end_run(0);
@@ -317,7 +316,7 @@ void WindowHost::handle(const SDL_Event& event) {
 }
 
 bool WindowHost::sync_shift_flags(pc::InputSide& input) {
-    const uint8_t live = shift_flags_of(static_cast<uint16_t>(sdl().GetModState()));
+    const uint8_t live = shift_flags_of(static_cast<uint16_t>(SDL_GetModState()));
     if (synced_flags_ == live) return false;
     input.set_shift_flags(live, live_shift_flags_mask);
     synced_flags_ = live;
@@ -337,13 +336,13 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
         int got = 0;
         if (wake) {
             const int64_t timeout = std::clamp<int64_t>(*wake - now, 0, 1 << 30);
-            got = sdl().WaitEventTimeout(&event, static_cast<int>(timeout));
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(timeout));
         } else {
-            got = sdl().WaitEvent(&event);
+            got = SDL_WaitEvent(&event);
         }
         if (got) {
             handle(event);
-            while (sdl().PollEvent(&event)) handle(event);
+            while (SDL_PollEvent(&event)) handle(event);
             apply(keys_.settle());
             skip_entry_motion_ = false;  // it comes in the entry's own batch, if at all
         }
