@@ -87,6 +87,14 @@ std::vector<Cell> ours(const Picture& p, host::CellGrid grid, host::SymbolStyle 
     return out;
 }
 
+std::vector<Cell> shaded_blocks(const Picture& p, host::CellGrid grid, host::ColourMode mode) {
+    host::IndexedImage image{width, height, &p.pixels, p.rgb};
+    std::vector<Cell> out;
+    for (const host::ShadedCell& c : host::shade_blocks(image, grid))
+        out.push_back({c.symbol, shown_rgb(c.ink, mode), shown_rgb(c.paper, mode)});
+    return out;
+}
+
 std::vector<Cell> chafa(const Picture& p, host::CellGrid grid, ChafaSymbolTags tags,
                         host::ColourMode mode) {
     std::vector<uint8_t> rgba;
@@ -466,6 +474,7 @@ int main(int argc, char** argv) {
         {"chafa + sextant + braille",
          chafa_tags(before | CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_BRAILLE)},
         {"chafa braille", chafa_tags(CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_SPACE)},
+        {"ours shaded blocks", shaded_blocks},
         {"ours sextants, most pixels", our(host::SymbolSet::sextants, 1, false)},
         {"ours braille, most pixels", our(host::SymbolSet::braille, 1, false)},
         {"ours halves, any ink", our(host::SymbolSet::halves, 1)},

@@ -1,8 +1,7 @@
 // Sixel and kitty image encoders (exact 16 colours), scaling to the terminal's cells, and
-// symbol rendering of pictures through libchafa.
+// pictures in block symbols, each cell the block and two colours nearest its pixels.
 #include "host/terminal/images.h"
 
-#include <chafa.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,20 +15,6 @@ namespace host {
 namespace {
 
 void append_number(std::string& out, long n) { out += std::to_string(n); }
-
-// The picture as bytes of red, green, blue (and an opaque alpha when asked for).
-std::vector<uint8_t> rgb_bytes(const IndexedImage& image, bool with_alpha) {
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(image.width * image.height * (with_alpha ? 4 : 3)));
-    for (uint8_t index : *image.pixels) {
-        const uint32_t c = image.rgb[index & 15];
-        out.push_back(static_cast<uint8_t>(c >> 16));
-        out.push_back(static_cast<uint8_t>(c >> 8));
-        out.push_back(static_cast<uint8_t>(c));
-        if (with_alpha) out.push_back(0xFF);
-    }
-    return out;
-}
 
 int percent(uint32_t level) { return static_cast<int>((level * 100 + 127) / 255); }
 
@@ -271,24 +256,140 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 
 std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
-std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode) {
-    const std::vector<uint8_t> rgba = rgb_bytes(image, true);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
-        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
-                                              CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                              CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF));
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    // chafa picks each cell's two colours in 24 bits; fewer colours are then the nearest of the
-    // PC's sixteen, as for text, rather than chafa's idea of the terminal's palette.
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width,
-                                 image.height, image.width * 4);
+namespace {
 
+// A block symbol as the part of its cell it inks: a box in eighths of the cell (from left, top
+// to right, bottom), or the quadrants set in `quadrants` (bit 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right).
+struct BlockShape {
+    char32_t symbol;
+    int left = 0, top = 0, right = 8, bottom = 8;
+    uint32_t quadrants = 0;
+};
+
+constexpr BlockShape block_shapes[] = {
+    {U'\u2580', 0, 0, 8, 4},         {U'\u2581', 0, 7, 8, 8},
+    {U'\u2582', 0, 6, 8, 8},         {U'\u2583', 0, 5, 8, 8},
+    {U'\u2584', 0, 4, 8, 8},         {U'\u2585', 0, 3, 8, 8},
+    {U'\u2586', 0, 2, 8, 8},         {U'\u2587', 0, 1, 8, 8},
+    {U'\u2589', 0, 0, 7, 8},         {U'\u258A', 0, 0, 6, 8},
+    {U'\u258B', 0, 0, 5, 8},         {U'\u258C', 0, 0, 4, 8},
+    {U'\u258D', 0, 0, 3, 8},         {U'\u258E', 0, 0, 2, 8},
+    {U'\u258F', 0, 0, 1, 8},         {U'\u2590', 4, 0, 8, 8},
+    {U'\u2594', 0, 0, 8, 1},         {U'\u2595', 7, 0, 8, 8},
+    {U'\u2596', 0, 0, 0, 0, 0b0100}, {U'\u2597', 0, 0, 0, 0, 0b1000},
+    {U'\u2598', 0, 0, 0, 0, 0b0001}, {U'\u2599', 0, 0, 0, 0, 0b1101},
+    {U'\u259A', 0, 0, 0, 0, 0b1001}, {U'\u259B', 0, 0, 0, 0, 0b0111},
+    {U'\u259C', 0, 0, 0, 0, 0b1011}, {U'\u259D', 0, 0, 0, 0, 0b0010},
+    {U'\u259E', 0, 0, 0, 0, 0b0110}, {U'\u259F', 0, 0, 0, 0, 0b1110},
+};
+
+// Sums of one cell's pixels (red, green, blue, count) over boxes, from its summed-area table.
+class CellSums {
+  public:
+    CellSums(const IndexedImage& image, int left, int top, int width, int height)
+        : width_(width), height_(height), table_(static_cast<size_t>((width + 1) * (height + 1))) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* line =
+                image.pixels->data() + static_cast<size_t>(top + y) * image.width + left;
+            std::array<int64_t, 4> row{};
+            for (int x = 0; x < width; ++x) {
+                const uint32_t c = image.rgb[line[x] & 15];
+                row[0] += (c >> 16) & 0xFF;
+                row[1] += (c >> 8) & 0xFF;
+                row[2] += c & 0xFF;
+                row[3] += 1;
+                const std::array<int64_t, 4>& above = at(x + 1, y);
+                std::array<int64_t, 4>& here = at(x + 1, y + 1);
+                for (int k = 0; k < 4; ++k) here[k] = above[k] + row[k];
+            }
+        }
+    }
+    // The box in eighths of the cell, as pixel edges rounded down.
+    std::array<int64_t, 4> box(int left8, int top8, int right8, int bottom8) const {
+        const int x0 = width_ * left8 / 8, x1 = width_ * right8 / 8;
+        const int y0 = height_ * top8 / 8, y1 = height_ * bottom8 / 8;
+        std::array<int64_t, 4> s{};
+        for (int k = 0; k < 4; ++k)
+            s[k] = at(x1, y1)[k] - at(x0, y1)[k] - at(x1, y0)[k] + at(x0, y0)[k];
+        return s;
+    }
+
+  private:
+    std::array<int64_t, 4>& at(int x, int y) {
+        return table_[static_cast<size_t>(y * (width_ + 1) + x)];
+    }
+    const std::array<int64_t, 4>& at(int x, int y) const {
+        return table_[static_cast<size_t>(y * (width_ + 1) + x)];
+    }
+    int width_, height_;
+    std::vector<std::array<int64_t, 4>> table_;
+};
+
+uint32_t mean_rgb(const std::array<int64_t, 4>& s) {
+    if (s[3] == 0) return 0;
+    const auto channel = [&](int k) { return static_cast<uint32_t>((s[k] + s[3] / 2) / s[3]); };
+    return channel(0) << 16 | channel(1) << 8 | channel(2);
+}
+
+// How much of the cell's variance a split into these two parts, each shown in its mean
+// colour, explains: the larger, the nearer the cell (sum of |sum|^2 / count of each part).
+double explained(const std::array<int64_t, 4>& ink, const std::array<int64_t, 4>& paper) {
+    double e = 0;
+    for (const std::array<int64_t, 4>* part : {&ink, &paper}) {
+        if ((*part)[3] == 0) continue;
+        double squares = 0;
+        for (int k = 0; k < 3; ++k)
+            squares += static_cast<double>((*part)[k]) * static_cast<double>((*part)[k]);
+        e += squares / static_cast<double>((*part)[3]);
+    }
+    return e;
+}
+
+}  // namespace
+
+std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
+    std::vector<ShadedCell> cells(static_cast<size_t>(grid.columns * grid.rows));
+    for (int row = 0; row < grid.rows; ++row) {
+        const int top = row * image.height / grid.rows;
+        const int bottom = (row + 1) * image.height / grid.rows;
+        for (int column = 0; column < grid.columns; ++column) {
+            const int left = column * image.width / grid.columns;
+            const int right = (column + 1) * image.width / grid.columns;
+            const CellSums sums(image, left, top, right - left, bottom - top);
+            const std::array<int64_t, 4> whole = sums.box(0, 0, 8, 8);
+            ShadedCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
+            cell = {U' ', mean_rgb(whole), mean_rgb(whole)};
+            // A symbol must explain more than the plain cell does, by a hair, to be chosen.
+            double best = explained(whole, {}) + 1e-6;
+            for (const BlockShape& shape : block_shapes) {
+                std::array<int64_t, 4> ink{};
+                if (shape.quadrants == 0) {
+                    ink = sums.box(shape.left, shape.top, shape.right, shape.bottom);
+                } else {
+                    for (int q = 0; q < 4; ++q) {
+                        if (!(shape.quadrants & (1u << q))) continue;
+                        const int x = (q & 1) * 4, y = (q >> 1) * 4;
+                        const std::array<int64_t, 4> part = sums.box(x, y, x + 4, y + 4);
+                        for (int k = 0; k < 4; ++k) ink[k] += part[k];
+                    }
+                }
+                std::array<int64_t, 4> paper{};
+                for (int k = 0; k < 4; ++k) paper[k] = whole[k] - ink[k];
+                if (ink[3] == 0 || paper[3] == 0) continue;
+                const double e = explained(ink, paper);
+                if (e > best) {
+                    best = e;
+                    cell = {shape.symbol, mean_rgb(ink), mean_rgb(paper)};
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode) {
+    const std::vector<ShadedCell> cells = shade_blocks(image, CellGrid{columns, rows});
     std::string out = "\x1b[0m";
     std::optional<Pen> pen_was;
     for (int y = 0; y < rows; ++y) {
@@ -296,23 +397,20 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
         append_number(out, y + 1);
         out.push_back('H');
         for (int x = 0; x < columns; ++x) {
-            int fg = 0;
-            int bg = 0;
-            chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
-            const Pen pen = pen_of_rgb(static_cast<uint32_t>(std::max(fg, 0)),
-                                       static_cast<uint32_t>(std::max(bg, 0)), mode);
+            const ShadedCell& cell = cells[static_cast<size_t>(y * columns + x)];
+            Pen pen = pen_of_rgb(cell.ink, cell.paper, mode);
+            // A blank shows only its paper: keep the ink there is.
+            if (cell.symbol == U' ' && pen_was && pen_was->background == pen.background &&
+                pen_was->blink == pen.blink) {
+                pen = *pen_was;
+            }
             if (pen != pen_was) {
                 out += sgr_of(pen, mode);
                 pen_was = pen;
             }
-            gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
-            if (ch == 0) ch = ' ';
-            pc::append_utf8(out, static_cast<char32_t>(ch));
+            pc::append_utf8(out, cell.symbol);
         }
     }
-    chafa_canvas_unref(canvas);
-    chafa_canvas_config_unref(config);
-    chafa_symbol_map_unref(symbols);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/chart_texts.h"
 #include "host/terminal/frame_encoder.h"
 #include "platform/machine/display.h"
 
@@ -47,6 +48,18 @@ std::vector<uint8_t> encode_palette_png(const IndexedImage& image);
 std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id);
 // Removes every kitty image that this program placed.
 std::string kitty_delete_all();
+
+// A cell of a picture in block symbols: the symbol and the 24-bit colours of its two parts.
+struct ShadedCell {
+    char32_t symbol = U' ';
+    uint32_t ink = 0;
+    uint32_t paper = 0;
+};
+
+// Each cell as the block symbol (eighths, halves, quadrants) and two colours nearest its
+// pixels: every shape is tried with each part in the mean colour of its pixels, and the one
+// leaving the least squared difference wins; a cell of one colour is a blank.
+std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid);
 
 // The image as Unicode block symbols filling `columns` x `rows` cells at the top left.
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode);

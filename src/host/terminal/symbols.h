@@ -58,8 +58,11 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
 // What the terminal shows of a picture in symbols. Line art drawn by the graphics library (the
 // chart) is drawn in braille with its texts as characters: of the symbol sets measured against
 // the original, braille keeps every curve's colour as well as the others and its lines closest
-// to their weight, and nearly every terminal font has it. Pictures loaded from a file go to
-// libchafa, which renders images best. A terminal without UTF-8 gets ASCII shapes.
+// to their weight, and nearly every terminal font has it. Pictures loaded from a file are drawn
+// in shaded block symbols (encode_symbols): drawn back into pixels they are as near the
+// original as libchafa's rendering (blurred RMS difference 9.4 against chafa's 9.9 in 24-bit
+// colour, 45.0 against 44.0 in 16; tools/symbol_figures) at a fraction of its time and memory.
+// A terminal without UTF-8 gets ASCII shapes.
 std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& texts, CellGrid grid,
                                  ColourMode mode, const TerminalCharset& charset);
 
