@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -236,6 +237,45 @@ TEST(Symbols, FillTheScreenAreaInTheImagesColours) {
     const std::string sixteen = encode_symbols(image_of(px, 640, 350), 80, 25, ColourMode::ansi16);
     EXPECT_EQ(sixteen.find("38;2"), std::string::npos);
     EXPECT_NE(sixteen.find("44"), std::string::npos);  // blue background
+}
+
+// One 8x16 cell (eighths of two pixels down) painted by a rule, drawn as one block symbol.
+struct ShadeCase {
+    const char* name;
+    std::function<uint8_t(int x, int y)> colour;
+    char32_t symbol;
+    uint8_t ink;  // colour indexes whose 24-bit colours the parts must have
+    uint8_t paper;
+};
+
+TEST(ShadedBlocks, EachCellIsTheShapeAndColoursNearestItsPixels) {
+    const ShadeCase cases[] = {
+        {"one colour is a blank", [](int, int) { return uint8_t{1}; }, U' ', 1, 1},
+        {"lower three eighths", [](int, int y) { return uint8_t(y >= 10 ? 14 : 1); }, U'\u2583', 14,
+         1},
+        {"upper half", [](int, int y) { return uint8_t(y < 8 ? 12 : 0); }, U'\u2580', 12, 0},
+        {"left quarter", [](int x, int) { return uint8_t(x < 2 ? 15 : 1); }, U'\u258E', 15, 1},
+        // The same picture as the left seven eighths in the other colour, which comes first.
+        {"right eighth", [](int x, int) { return uint8_t(x == 7 ? 10 : 0); }, U'\u2589', 0, 10},
+        {"one quadrant", [](int x, int y) { return uint8_t(x >= 4 && y >= 8 ? 13 : 1); }, U'\u2597',
+         13, 1},
+        {"diagonal quadrants", [](int x, int y) { return uint8_t((x < 4) == (y < 8) ? 11 : 4); },
+         U'\u259A', 11, 4},
+    };
+    for (const ShadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px(8 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) px[static_cast<size_t>(y * 8 + x)] = c.colour(x, y);
+        const IndexedImage image = image_of(px, 8, 16);
+        const std::vector<ShadedCell> cells = shade_blocks(image, CellGrid{1, 1});
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(static_cast<uint32_t>(cells[0].symbol), static_cast<uint32_t>(c.symbol));
+        EXPECT_EQ(cells[0].paper, image.rgb[c.paper]);
+        if (c.symbol != U' ') {
+            EXPECT_EQ(cells[0].ink, image.rgb[c.ink]);
+        }
+    }
 }
 
 }  // namespace
