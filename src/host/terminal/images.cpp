@@ -356,6 +356,20 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
         for (int column = 0; column < grid.columns; ++column) {
             const int left = column * image.width / grid.columns;
             const int right = (column + 1) * image.width / grid.columns;
+            // Most cells are of one colour (the background, mostly): a blank, without sums.
+            const uint8_t first =
+                (*image.pixels)[static_cast<size_t>(top * image.width + left)] & 15;
+            bool one_colour = true;
+            for (int y = top; y < bottom && one_colour; ++y) {
+                const uint8_t* line = image.pixels->data() + static_cast<size_t>(y) * image.width;
+                for (int x = left; x < right; ++x)
+                    one_colour = one_colour && (line[x] & 15) == first;
+            }
+            if (one_colour) {
+                cells[static_cast<size_t>(row * grid.columns + column)] = {U' ', image.rgb[first],
+                                                                           image.rgb[first]};
+                continue;
+            }
             const CellSums sums(image, left, top, right - left, bottom - top);
             const std::array<int64_t, 4> whole = sums.box(0, 0, 8, 8);
             ShadedCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
