@@ -8,11 +8,7 @@
 # Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks;
 # STORM_SEND_SECONDS bounds the time given to a flood, for a program that does not take it in)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/ci/biorhythm}
-picture=${2:-$(dirname "$program")/first.ecr}
-program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
-[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+source "$(dirname "$0")/bench-args.sh"
 exec python3 - "$program" "$picture" "$root/tests/golden/report/worked_example.tab" <<'PY'
 import errno, fcntl, os, random, select, shutil, signal, struct, sys, tempfile, termios, time
 

@@ -5,11 +5,7 @@
 # the end of the process, with and without the terminal's keyboard enhancement.
 # Usage: scripts/bench-terminal-chart.sh [path/to/biorhythm [path/to/first.ecr]]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/ci/biorhythm}
-picture=${2:-$(dirname "$program")/first.ecr}
-program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
-[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+source "$(dirname "$0")/bench-args.sh"
 work=$(mktemp -d -t biorhythm-bench-chart-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"

@@ -7,11 +7,7 @@
 # Usage: scripts/bench-terminal.sh [path/to/biorhythm [path/to/first.ecr]]
 # With BENCH_JSON=file the figures are also written there for scripts/bench-summary.py.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/ci/biorhythm}
-picture=${2:-$(dirname "$program")/first.ecr}
-program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
-[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+source "$(dirname "$0")/bench-args.sh"
 work=$(mktemp -d -t biorhythm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"

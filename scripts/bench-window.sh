@@ -6,11 +6,7 @@
 # Usage: scripts/bench-window.sh [path/to/biorhythm [path/to/first.ecr]]
 # With BENCH_JSON=file the figures are also written there. BENCH_IDLE_SECONDS (default 10).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/ci/biorhythm}
-picture=${2:-$(dirname "$program")/first.ecr}
-program=$(realpath -m "$program"); picture=$(realpath -m "$picture")
-[[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
+source "$(dirname "$0")/bench-args.sh"
 command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/install-deps.sh bench)" >&2; exit 1; }
 work=$(mktemp -d -t biorhythm-bench-window-XXXXXX)
 xvfb_pid=""
