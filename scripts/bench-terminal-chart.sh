@@ -10,8 +10,11 @@ work=$(mktemp -d -t biorhythm-bench-chart-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"
-exec python3 - "$program" <<'PY'
-import fcntl, os, pty, select, statistics, struct, sys, termios, time
+BENCH_SCRIPTS=$root/scripts exec python3 - "$program" <<'PY'
+import os, statistics, sys, time
+
+sys.path.insert(0, os.environ["BENCH_SCRIPTS"])
+from pty_session import PtySession
 
 program = sys.argv[1]
 chart_runs = int(os.environ.get("BENCH_CHART_RUNS", 9))
@@ -19,23 +22,16 @@ esc_runs = int(os.environ.get("BENCH_ESC_RUNS", 5))
 right = b"\x1b[C"
 
 
-class Terminal:
+class Terminal(PtySession):
     """The program in a fresh 80x25 pty that answers its questions as a terminal of a kind."""
 
     def __init__(self, images, keyboard=False):
         self.images, self.keyboard = images, keyboard
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.environ.update(TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
-            for name in ("TMUX", "STY", "LC_ALL", "LC_CTYPE"):
-                os.environ.pop(name, None)
-            os.execv(program, [program])
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.out = bytearray()
         self.asked_to = 0
-        self.last_byte_at = time.monotonic()
+        super().__init__([program],
+                         {"TERM": "xterm-256color", "COLORTERM": "truecolor", "LANG": "C.UTF-8"})
 
-    def answer(self):
+    def answer(self, new_from):
         while True:
             at = self.out.find(b"\x1b[c", self.asked_to)
             if at < 0:
@@ -54,48 +50,8 @@ class Terminal:
             reply += b"\x1b[?62;4;22c" if self.images == "sixel" else b"\x1b[?62;22c"
             os.write(self.fd, reply)
 
-    def pump(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return True
-            r, _, _ = select.select([self.fd], [], [], left)
-            if not r:
-                return True
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return False
-            if not data:
-                return False
-            self.out.extend(data)
-            self.last_byte_at = time.monotonic()
-            self.answer()
-
-    def pump_until(self, needle, timeout=30, since=0):
-        end = time.monotonic() + timeout
-        while self.out.find(needle, since) < 0:
-            if time.monotonic() > end or not self.pump(0.05):
-                sys.exit(f"timed out waiting for {needle!r}")
-
-    def quiet(self, seconds):
-        """Reads until nothing has come for `seconds`; the time of the last byte."""
-        called = time.monotonic()
-        while time.monotonic() - max(self.last_byte_at, called) < seconds:
-            if not self.pump(0.01):
-                break
-        return self.last_byte_at
-
-    def send(self, data):
-        os.write(self.fd, data)
-
     def wait_exit(self):
-        while True:
-            self.pump(0.001)
-            done, st = os.waitpid(self.pid, os.WNOHANG)
-            if done == self.pid:
-                return os.waitstatus_to_exitcode(st)
+        return super().wait_exit(0.001)
 
 
 def request(t, end):

@@ -12,8 +12,11 @@ work=$(mktemp -d -t biorhythm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"
-exec python3 - "$program" "${BENCH_JSON:-}" <<'PY'
+BENCH_SCRIPTS=$root/scripts exec python3 - "$program" "${BENCH_JSON:-}" <<'PY'
 import fcntl, json, os, pty, select, signal, statistics, struct, sys, termios, time, tty
+
+sys.path.insert(0, os.environ["BENCH_SCRIPTS"])
+from pty_session import PtySession
 
 program, json_path = sys.argv[1], sys.argv[2]
 startup_runs = int(os.environ.get("BENCH_STARTUP_RUNS", 7))
@@ -21,65 +24,20 @@ chart_runs = 5
 right = b"\x1b[C"
 
 
-class Session:
+class Session(PtySession):
     """The program (or a stand-in) in a fresh pty, answering the image probe like a terminal
     with or without sixel images, with every byte it wrote and when."""
 
     def __init__(self, argv, answer=b"\x1b[?62;22c"):
-        self.answer = answer
-        self.start = time.monotonic()
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.environ["TERM"] = "xterm-256color"
-            os.environ["COLORTERM"] = "truecolor"
-            try:
-                os.execv(argv[0], argv)
-            finally:
-                os._exit(127)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.out = bytearray()
-        self.last_byte_at = self.start
-        self.status = None
+        self.reply = answer
+        super().__init__(argv, {"TERM": "xterm-256color", "COLORTERM": "truecolor"})
 
-    def pump(self, seconds):
-        """Reads for up to `seconds`; False once the other side has closed."""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return True
-            r, _, _ = select.select([self.fd], [], [], left)
-            if not r:
-                return True
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return False
-            if not data:
-                return False
-            before = len(self.out)
-            self.out.extend(data)
-            self.last_byte_at = time.monotonic()
-            if self.answer and b"\x1b[c" in self.out[max(0, before - 3):]:
-                os.write(self.fd, self.answer)
-
-    def pump_until(self, needle, timeout, since=0):
-        end = time.monotonic() + timeout
-        while self.out.find(needle, since) < 0:
-            if time.monotonic() > end or not self.pump(0.05):
-                sys.exit(f"timed out waiting for {needle!r}; last bytes: {bytes(self.out[-300:])!r}")
+    def answer(self, new_from):
+        if self.reply and b"\x1b[c" in self.out[max(0, new_from - 3):]:
+            os.write(self.fd, self.reply)
 
     def quiet(self, seconds, timeout=30):
-        """Reads until nothing has come for `seconds`; the time of the last byte."""
-        called = time.monotonic()
-        end = called + timeout
-        while time.monotonic() - max(self.last_byte_at, called) < seconds:
-            if time.monotonic() > end or not self.pump(0.01):
-                break
-        return self.last_byte_at
-
-    def send(self, data):
-        os.write(self.fd, data)
+        return super().quiet(seconds, timeout)
 
     def peak_kib(self):
         for line in open(f"/proc/{self.pid}/status"):
@@ -97,13 +55,6 @@ class Session:
             self.wait_exit()
         os.close(self.fd)
 
-    def wait_exit(self):
-        while self.status is None:
-            self.pump(0.002)
-            done, st = os.waitpid(self.pid, os.WNOHANG)
-            if done == self.pid:
-                self.status = os.waitstatus_to_exitcode(st)
-        return self.status
 
 
 def through_pty(data):
