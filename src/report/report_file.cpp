@@ -29,6 +29,14 @@ constexpr char bottom_tee = '\xCF';
 
 constexpr int cell_width = 5;
 constexpr int cells_per_row = 31;
+constexpr size_t row_cells_length = cell_width * cells_per_row;
+
+// The blanks of a row's cells before the first day and after the last.
+constexpr auto blank_cells = [] {
+    std::array<char, row_cells_length> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
 
 constexpr std::string_view commentary[] = {
     "  ______________________ ",
@@ -105,19 +113,56 @@ constexpr std::array<char, cell_width> make_cell(int value) {
 }
 
 // Every cell text, made once by the compiler: the block rows are most of a report, and each of
-// their cells is then a copy of five bytes.
+// their cells is then one copy. An entry is padded to eight bytes so that a cell is copied with
+// a single eight-byte move; the three bytes after it are overwritten by the next cell or lie
+// beyond the end of what is kept.
+constexpr size_t cell_stride = 8;
+using CellEntry = std::array<char, cell_stride>;
+
 constexpr auto cell_table = [] {
-    std::array<std::array<char, cell_width>, highest_cell - lowest_cell + 1> table{};
+    std::array<CellEntry, highest_cell - lowest_cell + 1> table{};
     for (int v = lowest_cell; v <= highest_cell; ++v) {
-        table[static_cast<size_t>(v - lowest_cell)] = make_cell(v);
+        const std::array<char, cell_width> cell = make_cell(v);
+        for (size_t i = 0; i < cell_width; ++i)
+            table[static_cast<size_t>(v - lowest_cell)][i] = cell[i];
     }
     return table;
 }();
 
-const std::array<char, cell_width>& cell_text(int16_t value) {
+const CellEntry& cell_text(int16_t value) {
     return cell_table[static_cast<size_t>(std::clamp<int>(value, lowest_cell, highest_cell) -
                                           lowest_cell)];
 }
+
+// A cycle's row in a block is a stretch of its values, which repeat with its period; so the
+// cells of one period and a row more are written out once for the run, and such a row is then
+// one copy out of them. The copy is taken only when the row's values are that stretch, so a
+// series made any other way is still written cell by cell from its own values.
+class CycleCells {
+  public:
+    explicit CycleCells(int16_t period) : period_(period) {
+        for (size_t i = 0; i < values_.size(); ++i) {
+            values_[i] = cycle_value(static_cast<int16_t>(static_cast<int>(i) % period), period);
+            std::memcpy(text_.data() + i * cell_width, cell_text(values_[i]).data(), cell_width);
+        }
+    }
+
+    // The text of `values`, the days from one whose cycle has run `days_lived` days; empty when
+    // the values are not the cycle's.
+    std::string_view cells_of(std::span<const int16_t> values, int32_t days_lived) const {
+        if (days_lived < 0 || values.size() > cells_per_row) return {};
+        const auto phase = static_cast<size_t>(days_lived % period_);
+        if (!std::equal(values.begin(), values.end(), values_.begin() + phase)) return {};
+        return {text_.data() + phase * cell_width, values.size() * cell_width};
+    }
+
+  private:
+    static constexpr size_t longest_period = 33;
+    int16_t period_;
+    // A period and a row more: a whole row moved from any phase stays inside.
+    std::array<int16_t, longest_period + cells_per_row> values_{};
+    std::array<char, (longest_period + cells_per_row) * cell_width> text_{};
+};
 
 // The report is built in one fixed buffer and handed to the stream a buffer at a time, not a
 // line at a time: a stream call costs more than building a line. Every piece but the name is
@@ -177,13 +222,25 @@ class Writer {
     // while they are copied: stores through char pointers would otherwise make the compiler
     // reload the buffer's length after every cell.
     Writer& cells(std::span<const int16_t> values) {
-        room(values.size() * cell_width);
+        room(values.size() * cell_width + (cell_stride - cell_width));
         char* at = buffer_.data() + length_;
         for (const int16_t v : values) {
-            std::memcpy(at, cell_text(v).data(), cell_width);
+            std::memcpy(at, cell_text(v).data(), cell_stride);
             at += cell_width;
         }
         length_ = static_cast<size_t>(at - buffer_.data());
+        return *this;
+    }
+    // A piece of a block row, at most `longest` bytes long and read from a source that holds
+    // `longest` bytes, copied as one move of that fixed size: a move of known size is a few wide
+    // stores, where one of varying size becomes a library call or a slow string instruction,
+    // and a row is made of such short pieces. What is moved beyond the piece is overwritten by
+    // what follows or lies past the end of what is kept.
+    template <size_t longest>
+    Writer& row_piece(const char* source, size_t size) {
+        room(longest);
+        std::memcpy(buffer_.data() + length_, source, longest);
+        length_ += std::min(size, longest);
         return *this;
     }
     Writer& end_line() { return text("\r\n"); }
@@ -204,107 +261,180 @@ class Writer {
     size_t length_ = 0;
 };
 
-void write_rule(Writer& out, char left, char first_joint, char second_joint, char right) {
-    out.repeat(' ', 2)
-        .ch(left)
-        .repeat(cp866::double_horizontal, 10)
-        .ch(first_joint)
-        .repeat(cp866::double_horizontal, 7)
-        .ch(second_joint)
-        .repeat(cp866::double_horizontal, 156)
-        .ch(right)
+// A fixed stretch of the report, made once by the compiler, so that writing it is one copy.
+template <size_t capacity>
+class FixedText {
+  public:
+    constexpr FixedText& put(char c, size_t count = 1) {
+        while (count-- > 0) bytes_[size_++] = c;
+        return *this;
+    }
+    constexpr FixedText& put(std::string_view s) {
+        for (const char c : s) bytes_[size_++] = c;
+        return *this;
+    }
+    constexpr FixedText& put_number(int value, int width) {
+        std::array<char, 24> digits{};
+        const char* end = report::put_number(digits.data(), value, width);
+        return put(std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
+    }
+    constexpr FixedText& end_line() { return put("\r\n"); }
+    constexpr std::string_view view() const { return {bytes_.data(), size_}; }
+
+  private:
+    std::array<char, capacity> bytes_{};
+    size_t size_ = 0;
+};
+
+constexpr auto make_rule(char left, char first_joint, char second_joint, char right) {
+    FixedText<192> line;
+    line.put(' ', 2)
+        .put(left)
+        .put(cp866::double_horizontal, 10)
+        .put(first_joint)
+        .put(cp866::double_horizontal, 7)
+        .put(second_joint)
+        .put(cp866::double_horizontal, 156)
+        .put(right)
         .end_line();
+    return line;
 }
+constexpr auto top_rule =
+    make_rule(cp866::top_left, cp866::top_tee, cp866::top_tee, cp866::top_right);
+constexpr auto block_rule =
+    make_rule(cp866::left_tee, cp866::cross, cp866::cross, cp866::right_tee);
+constexpr auto bottom_rule =
+    make_rule(cp866::bottom_left, cp866::bottom_tee, cp866::bottom_tee, cp866::bottom_right);
 
-void write_dashes(Writer& out) { out.repeat('-', 179).end_line(); }
+constexpr auto dashes = FixedText<192>().put('-', 179).end_line();
 
-void write_header_row(Writer& out) {
-    out.text("  ").ch(cp866::double_vertical).text("   Month  ").ch(cp866::single_vertical);
-    out.text("  Day  ").ch(cp866::single_vertical);
-    for (int k = 1; k <= cells_per_row; ++k) out.ch(' ').number(k, 3).ch(' ');
-    out.text(" ").ch(cp866::double_vertical).end_line();
+// The banner at the head of every report, up to the line with the name.
+constexpr auto banner = [] {
+    FixedText<2048> text;
+    text.put(dashes.view());
+    text.put(' ', 47).put("biorhythm for Linux, a port of the DOS biorhythm calculator").end_line();
+    text.put(' ', 22).put('*', 130).end_line();
+    text.put(' ', 22)
+        .put("***")
+        .put(' ', 4)
+        .put("     B I O R I T H M S")
+        .put(" ")
+        .put(" B i o e n e r g e t i c")
+        .put(" ")
+        .put(" S t a t e   o f   m e n")
+        .put(' ', 4)
+        .put("***")
+        .end_line();
+    text.put(' ', 22).put('*', 130).end_line();
+    text.put(' ', 38)
+        .put(" IF YOU WANT THAT YOUR LIFE GIVE THE PLEASURE")
+        .put(" AND FAILURE DOESN'T CATCH BY SURPRISE,")
+        .end_line();
+    text.put(' ', 48).put(" use power natural ally, your BIORITHMS.").end_line();
+    text.put(' ', 41)
+        .put(" Correct your life with our recommendations")
+        .put(" and your life will more successfully!")
+        .end_line();
+    text.put(' ', 31)
+        .put(" This program is based on serious scientific research")
+        .put(" and doesn't be fantasy and mystic.")
+        .end_line();
+    text.put(' ', 48).put(" USING PROGRAM YOU FELL NATURE's PULSE !!!").end_line();
+    text.end_line().end_line();
+    return text;
+}();
+
+// The table's top rule and the row of day numbers 1..31.
+constexpr auto table_head = [] {
+    FixedText<512> text;
+    text.put(top_rule.view());
+    text.put("  ").put(cp866::double_vertical).put("   Month  ").put(cp866::single_vertical);
+    text.put("  Day  ").put(cp866::single_vertical);
+    for (int k = 1; k <= cells_per_row; ++k) text.put(' ').put_number(k, 3).put(' ');
+    text.put(" ").put(cp866::double_vertical).end_line();
+    return text;
+}();
+
+// The table's bottom rule, the commentary and the closing dashes.
+constexpr auto report_end = [] {
+    FixedText<4096> text;
+    text.put(bottom_rule.view());
+    for (std::string_view line : commentary) text.put(line).end_line();
+    text.put(dashes.view());
+    return text;
+}();
+
+// The pieces of a block row around its cells.
+constexpr size_t month_width = 9;
+constexpr auto row_start = FixedText<8>().put("  ").put(cp866::double_vertical).put(" ");
+constexpr auto no_month = FixedText<month_width>().put(' ', month_width);
+constexpr auto row_end = FixedText<8>().put(" ").put(cp866::double_vertical).put(" ").end_line();
+
+constexpr auto row_label(std::string_view label) {
+    return FixedText<16>().put(cp866::single_vertical).put(label).put(cp866::single_vertical);
 }
 
 // One row of a month block: the head, blank cells for the days before the period, the values
 // of days first..last, blank cells up to column 31.
 void write_block_row(Writer& out, std::string_view label, const char* month_name,
-                     const std::array<int16_t, max_days>& values, const BioSeries& series,
-                     int first, int last) {
-    out.text("  ").ch(cp866::double_vertical).text(" ");
-    if (month_name != nullptr) {
-        out.text(month_name);
-    } else {
-        out.repeat(' ', 9);
-    }
-    out.ch(cp866::single_vertical).text(label).ch(cp866::single_vertical);
+                     const std::array<int16_t, max_days>& values, const CycleCells* cycle,
+                     const BioSeries& series, int first, int last) {
+    out.text(row_start.view());
+    out.text(month_name != nullptr ? std::string_view(month_name) : no_month.view());
+    out.text(label);
 
     const auto day = [&](int i) { return series.day_of_month[static_cast<size_t>(i)]; };
     int cells = 0;
     if (first == 0) {
         const int before = std::clamp(day(0) - 1, 0, cells_per_row);
-        out.repeat(' ', static_cast<size_t>(before * cell_width));
+        out.row_piece<row_cells_length>(blank_cells.data(),
+                                        static_cast<size_t>(before * cell_width));
         cells += before;
     }
     const int shown = std::clamp(last - first + 1, 0, cells_per_row - cells);
-    out.cells(std::span(values).subspan(static_cast<size_t>(first), static_cast<size_t>(shown)));
+    const auto row =
+        std::span(values).subspan(static_cast<size_t>(first), static_cast<size_t>(shown));
+    const std::string_view copied =
+        cycle != nullptr ? cycle->cells_of(row, series.days_lived + first) : std::string_view{};
+    if (!copied.empty()) {
+        out.row_piece<row_cells_length>(copied.data(), copied.size());
+    } else {
+        out.cells(row);
+    }
     cells += shown;
     const int after = std::clamp(cells_per_row - day(last), 0, cells_per_row - cells);
-    out.repeat(' ', static_cast<size_t>(after * cell_width));
-    out.text(" ").ch(cp866::double_vertical).text(" ").end_line();
+    out.row_piece<row_cells_length>(blank_cells.data(), static_cast<size_t>(after * cell_width));
+    out.text(row_end.view());
 }
 
 void write_block(Writer& out, const char* month_name, const BioSeries& series, int first,
                  int last) {
-    write_rule(out, cp866::left_tee, cp866::cross, cp866::cross, cp866::right_tee);
-    write_block_row(out, "Intel.%", nullptr, series.intellectual, series, first, last);
-    write_block_row(out, "Emot. %", month_name, series.emotional, series, first, last);
-    write_block_row(out, "Phys. %", nullptr, series.physical, series, first, last);
-    write_block_row(out, "Tonus,%", nullptr, series.tonus, series, first, last);
+    static constexpr auto intellectual_label = row_label("Intel.%");
+    static constexpr auto emotional_label = row_label("Emot. %");
+    static constexpr auto physical_label = row_label("Phys. %");
+    static constexpr auto tonus_label = row_label("Tonus,%");
+    static const CycleCells intellectual(33), emotional(28), physical(23);
+    out.text(block_rule.view());
+    write_block_row(out, intellectual_label.view(), nullptr, series.intellectual, &intellectual,
+                    series, first, last);
+    write_block_row(out, emotional_label.view(), month_name, series.emotional, &emotional, series,
+                    first, last);
+    write_block_row(out, physical_label.view(), nullptr, series.physical, &physical, series, first,
+                    last);
+    write_block_row(out, tonus_label.view(), nullptr, series.tonus, nullptr, series, first, last);
 }
 
 }  // namespace
 
 std::string format_cell(int16_t value) {
-    const std::array<char, cell_width>& cell = cell_text(value);
-    return {cell.begin(), cell.end()};
+    const CellEntry& cell = cell_text(value);
+    return {cell.begin(), cell.begin() + cell_width};
 }
 
 void write_report(std::FILE* stream, const char* name, const calendar::Date& birth,
                   const calendar::Date& start, const BioSeries& series) {
     Writer out(stream);
-    write_dashes(out);
-    out.repeat(' ', 47)
-        .text("biorhythm for Linux, a port of the DOS biorhythm calculator")
-        .end_line();
-    out.repeat(' ', 22).repeat('*', 130).end_line();
-    out.repeat(' ', 22)
-        .text("***")
-        .repeat(' ', 4)
-        .text("     B I O R I T H M S")
-        .text(" ")
-        .text(" B i o e n e r g e t i c")
-        .text(" ")
-        .text(" S t a t e   o f   m e n")
-        .repeat(' ', 4)
-        .text("***")
-        .end_line();
-    out.repeat(' ', 22).repeat('*', 130).end_line();
-    out.repeat(' ', 38)
-        .text(" IF YOU WANT THAT YOUR LIFE GIVE THE PLEASURE")
-        .text(" AND FAILURE DOESN'T CATCH BY SURPRISE,")
-        .end_line();
-    out.repeat(' ', 48).text(" use power natural ally, your BIORITHMS.").end_line();
-    out.repeat(' ', 41)
-        .text(" Correct your life with our recommendations")
-        .text(" and your life will more successfully!")
-        .end_line();
-    out.repeat(' ', 31)
-        .text(" This program is based on serious scientific research")
-        .text(" and doesn't be fantasy and mystic.")
-        .end_line();
-    out.repeat(' ', 48).text(" USING PROGRAM YOU FELL NATURE's PULSE !!!").end_line();
-    out.end_line();
-    out.end_line();
+    out.text(banner.view());
 
     const int weekday = std::clamp<int>(series.birth_weekday, 0, 6);
     out.repeat(' ', 21)
@@ -334,24 +464,23 @@ void write_report(std::FILE* stream, const char* name, const calendar::Date& bir
         .text(" DAYS;")
         .end_line();
 
-    write_rule(out, cp866::top_left, cp866::top_tee, cp866::top_tee, cp866::top_right);
-    write_header_row(out);
+    out.text(table_head.view());
 
     // A block runs from day 0 or a 1st of the month up to the day before the next 1st.
     const int last = std::min<int>(series.last_index, max_days - 1);
     int month = std::clamp(start.month - 1, 0, 11);
-    int first = 0;
-    for (int i = 0; i <= last; ++i) {
-        if (i == last || series.day_of_month[static_cast<size_t>(i + 1)] == 1) {
-            write_block(out, calendar::month_names[month], series, first, i);
-            month = (month + 1) % 12;
-            first = i + 1;
-        }
+    const auto days =
+        std::span(series.day_of_month).first(static_cast<size_t>(std::max(last + 1, 0)));
+    for (int first = 0; first <= last;) {
+        const auto next_first =
+            std::find(days.begin() + first + 1, days.end(), int16_t{1}) - days.begin();
+        write_block(out, calendar::month_names[month], series, first,
+                    static_cast<int>(next_first) - 1);
+        month = (month + 1) % 12;
+        first = static_cast<int>(next_first);
     }
 
-    write_rule(out, cp866::bottom_left, cp866::bottom_tee, cp866::bottom_tee, cp866::bottom_right);
-    for (std::string_view line : commentary) out.text(line).end_line();
-    write_dashes(out);
+    out.text(report_end.view());
 }
 
 }  // namespace report

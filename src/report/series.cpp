@@ -28,28 +28,44 @@ calendar::Date apply_end_year_rule(const calendar::Date& start, calendar::Date e
 
 constexpr int16_t longest_period = intellectual_period;
 
-// A cycle's value depends on its phase alone, and the walk only meets phases 0..P: one sine per
-// phase instead of one per day. The sine is what a request costs, so this is what makes it cheap.
+// A cycle's value depends on its phase alone, and the walk only meets phases 0..P, so each
+// cycle's values are worked out once for the whole run: the sine is what a request costs.
 class Cycle {
   public:
     explicit Cycle(int16_t period) : period_(period) {
-        for (int16_t p = 0; p <= period_; ++p)
+        for (int16_t p = 0; p < period_; ++p)
             values_[static_cast<size_t>(p)] = cycle_value(p, period_);
     }
-    // Today's value, then the step to tomorrow's phase. After the first day the phase never
-    // returns to 0: P stands in its place, and both give 0.
-    int16_t next_value(int16_t& phase) const {
+
+    // The values of days 0..count-1 for a walk whose first phase is `phase`. After the first
+    // day the phase never returns to 0: P stands in its place, and both give 0, so from phase 0
+    // on the days repeat the period's values and are copied a period at a time.
+    void fill(int16_t phase, int16_t* out, int count) const {
+        int i = 0;
         // A start before the birth (never accepted) begins below 0: computed, not looked up.
-        const int16_t value = phase >= 0 && phase <= period_ ? values_[static_cast<size_t>(phase)]
-                                                             : cycle_value(phase, period_);
-        if (phase >= period_) phase = 0;
-        return value;
+        for (; i < count && phase < 0; ++i, ++phase) out[i] = cycle_value(phase, period_);
+        while (i < count) {
+            const int n = std::min(count - i, period_ - phase);
+            std::copy_n(values_.begin() + phase, n, out + i);
+            i += n;
+            phase = 0;
+        }
     }
 
   private:
     int16_t period_;
-    std::array<int16_t, longest_period + 1> values_{};
+    std::array<int16_t, longest_period> values_{};
 };
+
+// The run's three cycles, made on the first request.
+const Cycle& cycle_of(int16_t period) {
+    static const Cycle intellectual(intellectual_period);
+    static const Cycle emotional(emotional_period);
+    static const Cycle physical(physical_period);
+    return period == intellectual_period ? intellectual
+           : period == emotional_period  ? emotional
+                                         : physical;
+}
 
 }  // namespace
 
@@ -89,33 +105,39 @@ BioSeries compute_series(const calendar::Date& birth, const calendar::Date& star
 
     // The arrays hold every day of the longest accepted period; nothing is stored beyond them.
     const int last = std::min<int>(s.last_index, max_days - 1);
-    const Cycle intellectual(intellectual_period);
-    const Cycle emotional(emotional_period);
-    const Cycle physical(physical_period);
-    for (int i = 0; i <= last; ++i) {
-        const auto k = static_cast<size_t>(i);
-        s.intellectual[k] = intellectual.next_value(p33);
-        s.emotional[k] = emotional.next_value(p28);
-        s.physical[k] = physical.next_value(p23);
+    const int days = std::max(last + 1, 0);
+    cycle_of(intellectual_period).fill(p33, s.intellectual.data(), days);
+    cycle_of(emotional_period).fill(p28, s.emotional.data(), days);
+    cycle_of(physical_period).fill(p23, s.physical.data(), days);
+    // A loop of its own, so the compiler can work out several days' tonus at once.
+    for (size_t k = 0; k < static_cast<size_t>(days); ++k) {
         s.tonus[k] = static_cast<int16_t>(
             static_cast<int16_t>(s.intellectual[k] + s.emotional[k] + s.physical[k]) / 3);
-        ++p33;
-        ++p28;
-        ++p23;
+    }
 
-        s.day_of_month[k] = d;
-        // Set while standing on the 28th, so the step below goes into March or to the 29th.
-        if (m == 1 && d == 28) month_lengths.set_february(is_gregorian_leap(y) ? 29 : 28);
-        if (d >= month_lengths[m]) {
-            d = 0;
+    // The calendar walk a month at a time: from day d the days run on up to the month's length
+    // (or stop at once when d is already there), then the next month starts at 1.
+    for (int i = 0; i < days;) {
+        // Set on standing on 28 February, so the length read for February is the year's own.
+        if (m == 1 && d <= 28 && i + (28 - d) < days) {
+            month_lengths.set_february(is_gregorian_leap(y) ? 29 : 28);
+        }
+        const int month_end = std::max<int>(d, month_lengths[m]);
+        const int count = std::min(month_end - d + 1, days - i);
+        for (int j = 0; j < count; ++j)
+            s.day_of_month[static_cast<size_t>(i + j)] = static_cast<int16_t>(d + j);
+        i += count;
+        if (d + count > month_end) {
+            d = 1;
             ++m;
             ++s.month_ends;
             if (m == 12) {
                 m = 0;
                 ++y;
             }
+        } else {
+            d = static_cast<int16_t>(d + count);
         }
-        ++d;
     }
     s.day_after_end = d;
     return s;
