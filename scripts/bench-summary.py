@@ -46,9 +46,13 @@ def load(folder):
         if os.path.basename(path) == "terminal.json":
             figures["terminal"] = data
             continue
+        # The median of the repetitions where there are some, else the one run.
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") == "iteration":
-                figures["bench"][b["name"]] = b["real_time"] * UNIT_NS[b["time_unit"]]
+                figures["bench"].setdefault(b["name"], b["real_time"] * UNIT_NS[b["time_unit"]])
+        for b in data.get("benchmarks", []):
+            if b.get("aggregate_name") == "median":
+                figures["bench"][b["run_name"]] = b["real_time"] * UNIT_NS[b["time_unit"]]
     return figures
 
 

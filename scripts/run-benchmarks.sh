@@ -10,7 +10,9 @@ found=0
 while IFS= read -r program; do
     found=1
     echo "== ${program#"$build"/}"
-    "$program" --benchmark_min_time=0.5 --benchmark_out_format=json \
+    # Medians of five: one run on a busy machine can be off by half.
+    "$program" --benchmark_min_time=0.3 --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true --benchmark_out_format=json \
         --benchmark_out="$results/$(basename "$program").json"
 done < <(find "$build" -type f -executable -name '*bench*' ! -name '*.sh' | sort)
 [[ $found -eq 1 ]] || echo "no benchmark programs in $build"

@@ -110,6 +110,7 @@ BioSeries compute_series(const calendar::Date& birth, const calendar::Date& star
     cycle_of(emotional_period).fill(p28, s.emotional.data(), days);
     cycle_of(physical_period).fill(p23, s.physical.data(), days);
     // A loop of its own, so the compiler can work out several days' tonus at once.
+#pragma omp simd
     for (size_t k = 0; k < static_cast<size_t>(days); ++k) {
         s.tonus[k] = static_cast<int16_t>(
             static_cast<int16_t>(s.intellectual[k] + s.emotional[k] + s.physical[k]) / 3);
@@ -124,6 +125,7 @@ BioSeries compute_series(const calendar::Date& birth, const calendar::Date& star
         }
         const int month_end = std::max<int>(d, month_lengths[m]);
         const int count = std::min(month_end - d + 1, days - i);
+#pragma omp simd
         for (int j = 0; j < count; ++j)
             s.day_of_month[static_cast<size_t>(i + j)] = static_cast<int16_t>(d + j);
         i += count;
