@@ -238,6 +238,8 @@ class Writer {
     // what follows or lies past the end of what is kept.
     template <size_t longest>
     Writer& row_piece(const char* source, size_t size) {
+        // Most rows have no blanks after their days; nothing is moved for those.
+        if (size == 0) return *this;
         room(longest);
         std::memcpy(buffer_.data() + length_, source, longest);
         length_ += std::min(size, longest);

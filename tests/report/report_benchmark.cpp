@@ -15,12 +15,13 @@ namespace {
 const char name[] = "John Smith              ";
 const calendar::Date birth{1, 1, 1960}, start{15, 3, 1991}, end{15, 3, 1992};
 
-// A report of 367 days (13 month blocks) is about 16 KB; the buffer leaves room to spare.
+// A report of 367 days (13 month blocks) is about 16 KB; the buffer leaves room to spare. Each
+// buffer is aligned alike, so the copy of the reference does not swing with where it lies.
 using Buffer = std::array<char, 64 * 1024>;
 
 // The bytes of the one request's report, as the writer makes them.
 std::vector<char> report_bytes() {
-    static Buffer buffer;
+    alignas(64) static Buffer buffer;
     std::FILE* stream = fmemopen(buffer.data(), buffer.size(), "w");
     report::MonthLengths month_lengths;
     const report::BioSeries series = report::compute_series(birth, start, end, month_lengths);
@@ -32,7 +33,7 @@ std::vector<char> report_bytes() {
 }
 
 void BM_Request367Days(benchmark::State& state) {
-    static Buffer buffer;
+    alignas(64) static Buffer buffer;
     std::FILE* stream = fmemopen(buffer.data(), buffer.size(), "w");
     report::MonthLengths month_lengths;
     long bytes = 0;
@@ -53,7 +54,7 @@ BENCHMARK(BM_Request367Days);
 
 // The same report bytes copied into the same buffer with memcpy: what the hardware allows.
 void BM_Request367Days_Reference(benchmark::State& state) {
-    static Buffer buffer;
+    alignas(64) static Buffer buffer;
     const std::vector<char> bytes = report_bytes();
     for (auto _ : state) {
         std::memcpy(buffer.data(), bytes.data(), bytes.size());
