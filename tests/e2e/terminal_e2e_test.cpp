@@ -633,6 +633,23 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
     }
 }
 
+// A KOI8-R terminal types a Cyrillic name as KOI8-R bytes; the report holds it in code page 866.
+TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
+    Terminal t(25, 80, Answer::plain, {"LANG=ru_RU.KOI8-R"});
+    t.replies.cursor_column = 3;
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    type_request(t, "\xe9\xd7\xc1\xce", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    // The name field is 24 characters wide.
+    const std::string line = "\x88\xa2\xa0\xad" + std::string(20, ' ') + " - You was born at";
+    EXPECT_NE(read_file(t.dir() / "bio.tab").find(line), std::string::npos);
+}
+
 TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {
     Terminal t(25, 80, Answer::plain, {"LANG=C"});
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);

@@ -1,5 +1,6 @@
 // Fuzz target: any tty bytes, cut into reads at any points and times, decode and translate to
 // the PC's input without a fault, and the decoder is always left able to read the next plain key.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::InputDecoder decoder;
     host::InputTranslator translator;
+    // Inputs whose first byte has its top bit set are read as from a single-byte terminal,
+    // whose bytes 0x80..0xFF stand here for Cyrillic letters and signs.
+    if (size > 0 && (data[0] & 0x80) != 0) {
+        std::array<char32_t, 128> characters{};
+        for (size_t i = 0; i < characters.size(); ++i)
+            characters[i] = static_cast<char32_t>(0x400 + i);
+        decoder.read_single_byte_code_set(characters);
+    }
     int64_t now = 0;
     size_t at = 0;
     // The first byte of each chunk says how long the chunk is and how much time passes.

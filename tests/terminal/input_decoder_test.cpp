@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/charset.h"
+
 namespace host {
 namespace {
 
@@ -23,6 +25,9 @@ class Decoding {
         return translator_.translate(decoder_.expire(now_ms));
     }
     std::optional<int64_t> deadline_ms() const { return decoder_.deadline_ms(); }
+    void read_code_set(const TerminalCharset& charset) {
+        decoder_.read_single_byte_code_set(charset.high_byte_characters());
+    }
 
   private:
     InputDecoder decoder_;
@@ -218,6 +223,36 @@ TEST(InputDecoder, CompleteSequencesInOneRead) {
         EXPECT_EQ(describe(decoder.feed(c.bytes, 0)), c.events) << c.what;
         EXPECT_FALSE(decoder.deadline_ms()) << c.what << ": something left unfinished";
     }
+}
+
+// A terminal in a single-byte code set types its letters as single bytes: the same name gives
+// the same keys as from a UTF-8 terminal, and a character the PC lacks is dropped alone.
+TEST(InputDecoder, SingleByteCodeSetsTypeTheirOwnLetters) {
+    const struct {
+        const char* codeset;
+        std::string bytes;
+        const char* events;
+    } cases[] = {
+        {"KOI8-R", "\xe9\xd7\xc1\xce", "3088 20a2 21a0 15ad"},
+        {"KOI8-R", "\xca\xf1\xd2\xa3", "10a9 2c9f 23e0 29f1"},
+        {"ISO-8859-5", "\xb8\xd2\xd0\xdd", "3088 20a2 21a0 15ad"},
+        {"CP1251", "\xc8\xe2\xe0\xed", "3088 20a2 21a0 15ad"},
+        {"KOI8-R",
+         "\xbf"
+         "a\x1b[A",
+         "1e61 4800"},  // no copyright sign on the PC
+    };
+    for (const auto& c : cases) {
+        const TerminalCharset charset = TerminalCharset::single_byte(c.codeset);
+        ASSERT_GT(charset.single_byte_size(), 0u) << c.codeset << " is not known to iconv";
+        Decoding decoder;
+        decoder.read_code_set(charset);
+        EXPECT_EQ(describe(decoder.feed(c.bytes, 0)), c.events) << c.codeset;
+        EXPECT_FALSE(decoder.deadline_ms()) << c.codeset << ": something left unfinished";
+    }
+    // Until told otherwise the bytes are UTF-8, which a KOI8-R byte is not.
+    Decoding utf8;
+    EXPECT_EQ(describe(utf8.feed("\xe9\xd7\xc1\xce", 0)), "");
 }
 
 TEST(InputDecoder, SequencesSplitIntoSingleBytes) {

@@ -50,7 +50,10 @@ TerminalCharset TerminalCharset::single_byte(const char* codeset) {
         for (int b = 0x80; b <= 0xFF; ++b) {
             const char32_t ch = decode_byte(cd, static_cast<uint8_t>(b));
             // C1 controls are not characters a terminal shows.
-            if (ch >= 0xA0) c.bytes_.emplace(ch, static_cast<uint8_t>(b));
+            if (ch >= 0xA0) {
+                c.bytes_.emplace(ch, static_cast<uint8_t>(b));
+                c.characters_[static_cast<size_t>(b - 0x80)] = ch;
+            }
         }
     }
     iconv_close(cd);

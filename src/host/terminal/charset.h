@@ -2,6 +2,7 @@
 // as plain ASCII, so that no byte is sent that the terminal would show as something else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -24,10 +25,14 @@ class TerminalCharset {
     void append(std::string& out, char32_t c) const;
     // The bytes sent for characters 0x80..0xFF of the code set (empty for UTF-8 and ASCII).
     size_t single_byte_size() const { return bytes_.size(); }
+    // What bytes 0x80..0xFF of a single-byte code set stand for (0: nothing shown); all 0 for
+    // UTF-8 and ASCII.
+    const std::array<char32_t, 128>& high_byte_characters() const { return characters_; }
 
   private:
     bool utf8_ = false;
     std::unordered_map<char32_t, uint8_t> bytes_;  // characters above ASCII the code set has
+    std::array<char32_t, 128> characters_{};       // the same, by byte - 0x80
 };
 
 // A plain ASCII character that looks most like the character (itself when it is ASCII).

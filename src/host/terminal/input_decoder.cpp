@@ -288,6 +288,11 @@ size_t InputDecoder::decode_one(std::vector<TerminalEvent>& out) {
         out.push_back(character_event(b));
         return 1;
     }
+    if (single_byte_) {
+        // A character the PC has no code for is dropped, as in UTF-8.
+        if (const uint8_t c = (*single_byte_)[b - 0x80]; c != 0) out.push_back(character_event(c));
+        return 1;
+    }
     return decode_utf8(out);
 }
 
@@ -445,6 +450,15 @@ size_t InputDecoder::decode_csi(std::vector<TerminalEvent>& out, size_t at) {
     }
     if (e) out.push_back(*e);
     return i;
+}
+
+void InputDecoder::read_single_byte_code_set(const std::array<char32_t, 128>& characters) {
+    std::array<uint8_t, 128> cp866{};
+    for (size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i] == 0) continue;
+        if (auto byte = pc::unicode_to_cp866(characters[i])) cp866[i] = *byte;
+    }
+    single_byte_ = cp866;
 }
 
 size_t InputDecoder::decode_utf8(std::vector<TerminalEvent>& out) {

@@ -2,6 +2,7 @@
 // signal), then those to the PC's key words and mickeys: no tty needed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ class InputDecoder {
     std::vector<TerminalEvent> expire(int64_t now_ms);
     // When expire() has something to settle.
     std::optional<int64_t> deadline_ms() const;
+    // For a terminal in a single-byte code set (KOI8-R, ISO-8859-5, ...): what its bytes
+    // 0x80..0xFF stand for, 0 where nothing. Until then such bytes are read as UTF-8.
+    void read_single_byte_code_set(const std::array<char32_t, 128>& characters);
 
   private:
     enum class Skip { none, string, string_escape };
@@ -73,6 +77,8 @@ class InputDecoder {
     void mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
                       bool pressed);
 
+    // Code page 866 bytes of a single-byte terminal's bytes 0x80..0xFF (0: not typable).
+    std::optional<std::array<uint8_t, 128>> single_byte_;
     std::string pending_;
     int64_t last_byte_ms_ = 0;
     Skip skip_ = Skip::none;

@@ -354,6 +354,10 @@ void TerminalHost::probe() {
     image_kind_ = traits.images;
     colour_mode_ = traits.colours;
     charset_ = traits.charset;
+    // A terminal in a single-byte code set also types in it: Cyrillic from a KOI8-R keyboard.
+    if (!charset_.is_utf8() && charset_.single_byte_size() > 0) {
+        decoder_.read_single_byte_code_set(charset_.high_byte_characters());
+    }
     answered_cell_ = traits.cell;
     if (first.window) answered_window_ = Answered{*first.window, columns_, rows_};
     keyboard_protocol_ = traits.keyboard_protocol;
