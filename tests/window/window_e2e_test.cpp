@@ -369,6 +369,19 @@ class WindowRun {
         XFlush(display_);
     }
 
+    // The keyboard focus taken from the window, as when another window is chosen.
+    void focus_elsewhere() {
+        XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+        XSync(display_, False);
+    }
+    // What a click-to-focus window manager does when the window is clicked while another has
+    // the focus: the focus moves to the window, then the click is handed on to it.
+    bool click_to_focus() {
+        XSetInputFocus(display_, window(), RevertToParent, CurrentTime);
+        XSync(display_, False);
+        return xdotool({"click", "1"});
+    }
+
     // Does what an EWMH window manager does with the program's state requests: full screen
     // is granted by resizing the window over the screen, and taken back.
     void answer_window_manager_requests() {
@@ -547,6 +560,12 @@ TEST_F(Desktop, CyrillicNameByEnterAndASecondRequestByClickThenClosingKeepsBothR
     ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form"));
     r.key("Right");  // from the year of the end to the name line
     type_request(r, "", {"1", "1", "1900", "29", "2", "1996", "31", "3", "1996"});
+    // The click that gives the window back its focus only chooses the window.
+    r.focus_elsewhere();
+    sleep_ms(300);
+    ASSERT_TRUE(r.click_to_focus());
+    sleep_ms(500);
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the focusing click"));
     ASSERT_TRUE(r.xdotool({"click", "1"}));  // the left button submits
     ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "second chart"));
     r.key("q");
