@@ -36,11 +36,13 @@ std::vector<uint8_t> pattern(int width, int height) {
     return px;
 }
 
-// A small sixel reader: colour registers and pixels as register numbers (-1 never painted).
+// A small sixel reader: colour registers and pixels as register numbers (-1 never painted);
+// a later colour paints over an earlier one, as on a terminal.
 struct Sixel {
     int width = 0, height = 0;
     std::map<int, std::array<int, 3>> registers;
     std::vector<int> pixels;
+    int painted_outside = 0;  // pixels set beyond the raster's width or height
 };
 
 Sixel read_sixel(const std::string& s) {
@@ -87,8 +89,11 @@ Sixel read_sixel(const std::string& s) {
             for (int r = 0; r < repeat; ++r, ++x) {
                 for (int k = 0; k < 6; ++k) {
                     const int y = band * 6 + k;
-                    if ((bits >> k & 1) && y < out.height && x < out.width)
+                    if (!(bits >> k & 1)) continue;
+                    if (y < out.height && x < out.width)
                         out.pixels[static_cast<size_t>(y * out.width + x)] = colour;
+                    else
+                        ++out.painted_outside;
                 }
             }
         }
@@ -97,14 +102,50 @@ Sixel read_sixel(const std::string& s) {
 }
 
 TEST(Sixel, PixelsAndColoursRoundTrip) {
-    const int width = 37, height = 20;  // not a whole number of bands
-    const std::vector<uint8_t> px = pattern(width, height);
-    const Sixel read = read_sixel(encode_sixel(image_of(px, width, height)));
-    ASSERT_EQ(read.width, width);
-    ASSERT_EQ(read.height, height);
-    for (int i = 0; i < width * height; ++i)
-        ASSERT_EQ(read.pixels[static_cast<size_t>(i)], px[static_cast<size_t>(i)]) << i;
-    // Registers in percent: 0x55 is 33, 0xAA is 67, 0xFF 100.
+    // Thin lines of several colours across a background, as on a chart.
+    const auto lines = [](int width, int height) {
+        std::vector<uint8_t> px(static_cast<size_t>(width * height), 0);
+        for (int x = 0; x < width; ++x) {
+            px[static_cast<size_t>((x * 7 / 5 % height) * width + x)] = 10;
+            px[static_cast<size_t>((height - 1 - x % height) * width + x)] = 12;
+            if (x % 3 == 0) px[static_cast<size_t>((height / 2) * width + x)] = 15;
+        }
+        return px;
+    };
+    // One colour with a single pixel of another in its last column.
+    const auto dot = [](int width, int height) {
+        std::vector<uint8_t> px(static_cast<size_t>(width * height), 4);
+        px.back() = 9;
+        return px;
+    };
+    struct Case {
+        const char* what;
+        int width, height;
+        std::function<std::vector<uint8_t>(int, int)> pixels;
+    };
+    const Case cases[] = {
+        {"every colour, not a whole number of bands", 37, 20, pattern},
+        {"lines on a background", 64, 23, lines},
+        {"lines, a last band of one row", 50, 13, lines},
+        {"one colour and a dot", 9, 7, dot},
+        {"one column", 1, 11, pattern},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> px = c.pixels(c.width, c.height);
+        const Sixel read = read_sixel(encode_sixel(image_of(px, c.width, c.height)));
+        ASSERT_EQ(read.width, c.width) << c.what;
+        ASSERT_EQ(read.height, c.height) << c.what;
+        EXPECT_EQ(read.painted_outside, 0) << c.what;
+        for (int i = 0; i < c.width * c.height; ++i)
+            ASSERT_EQ(read.pixels[static_cast<size_t>(i)], px[static_cast<size_t>(i)])
+                << c.what << ", pixel " << i;
+    }
+}
+
+TEST(Sixel, RegistersInPercent) {
+    const std::vector<uint8_t> px = pattern(37, 20);
+    const Sixel read = read_sixel(encode_sixel(image_of(px, 37, 20)));
+    // 0x55 is 33, 0xAA is 67, 0xFF 100.
     EXPECT_EQ(read.registers.at(6), (std::array<int, 3>{67, 33, 0}));     // brown
     EXPECT_EQ(read.registers.at(12), (std::array<int, 3>{100, 33, 33}));  // light red
     EXPECT_EQ(read.registers.size(), 16u);
@@ -122,6 +163,17 @@ TEST(Sixel, RunsAreCoded) {
     const std::vector<uint8_t> px(640 * 6, 4);
     const std::string s = encode_sixel(image_of(px, 640, 6));
     EXPECT_NE(s.find("#4!640~"), std::string::npos);
+}
+
+// The band's background goes down whole, under the line drawn across it, rather than as a run
+// for each stretch between the line's pixels.
+TEST(Sixel, BackgroundLaidWholeUnderTheLinesOfItsBand) {
+    std::vector<uint8_t> px(640 * 10, 0);
+    for (int x = 0; x < 640; x += 2) px[static_cast<size_t>(2 * 640 + x)] = 14;
+    const std::string s = encode_sixel(image_of(px, 640, 10));
+    EXPECT_NE(s.find("#0!640~$#14"), std::string::npos) << s;
+    EXPECT_NE(s.find("-#0!640N"), std::string::npos) << "the last band is 4 rows: " << s;
+    EXPECT_EQ(read_sixel(s).pixels, std::vector<int>(px.begin(), px.end()));
 }
 
 std::vector<uint8_t> from_base64(const std::string& text) {

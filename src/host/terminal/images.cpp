@@ -81,30 +81,46 @@ std::string encode_sixel(const IndexedImage& image) {
     for (int top = 0; top < image.height; top += 6) {
         const int band_rows = std::min(6, image.height - top);
         std::fill(bits.begin(), bits.end(), 0);
-        std::array<int, 16> last;  // the last column with a pixel of the colour, -1 for none
-        last.fill(-1);
+        uint32_t present = 0;  // a bit for each colour with a pixel in the band
         for (int k = 0; k < band_rows; ++k) {
             const uint8_t* row = &px[static_cast<size_t>(top + k) * width];
             for (size_t x = 0; x < width; ++x) {
                 const int c = row[x] & 15;
                 bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
-                last[static_cast<size_t>(c)] =
-                    std::max(last[static_cast<size_t>(c)], static_cast<int>(x));
+                present |= 1u << c;
             }
         }
-        bool first = true;
+        const auto colour_bits = [&](int c) { return &bits[static_cast<size_t>(c) * width]; };
+        // The colour of the most runs (the background, mostly, holed by every line across it)
+        // is laid first as one solid band and the others are drawn over it: each pixel still
+        // ends in its own colour, and the holes cost nothing.
+        int under = -1;
+        size_t most_runs = 0;
         for (int c = 0; c < 16; ++c) {
-            if (last[static_cast<size_t>(c)] < 0) continue;
-            const uint8_t* colour_bits = &bits[static_cast<size_t>(c) * width];
-            if (!first) out.push_back('$');
-            first = false;
-            out.push_back('#');
+            if (!(present & (1u << c))) continue;
+            const uint8_t* b = colour_bits(c);
+            size_t runs = 1;
+            for (size_t x = 1; x < width; ++x) runs += b[x] != b[x - 1] ? 1 : 0;
+            if (runs > most_runs) {
+                most_runs = runs;
+                under = c;
+            }
+        }
+        if (under < 0) continue;  // an image without columns: nothing to draw
+        out.push_back('#');
+        append_number(out, under);
+        append_sixel_run(out, static_cast<char>(63 + (1 << band_rows) - 1),
+                         static_cast<int>(width));
+        for (int c = 0; c < 16; ++c) {
+            if (c == under || !(present & (1u << c))) continue;
+            const uint8_t* b = colour_bits(c);
+            out += "$#";
             append_number(out, c);
-            // Runs of one sixel value, up to the last column that has any pixel of this colour.
+            // Runs of one sixel value; a last run without pixels is left out.
             int run = 0;
             char run_char = 0;
-            for (int x = 0; x <= last[static_cast<size_t>(c)]; ++x) {
-                const char sixel = static_cast<char>(63 + colour_bits[x]);
+            for (size_t x = 0; x < width; ++x) {
+                const char sixel = static_cast<char>(63 + b[x]);
                 if (sixel == run_char) {
                     ++run;
                 } else {
@@ -113,7 +129,7 @@ std::string encode_sixel(const IndexedImage& image) {
                     run = 1;
                 }
             }
-            append_sixel_run(out, run_char, run);
+            if (run_char != '?') append_sixel_run(out, run_char, run);
         }
         if (top + 6 < image.height) out.push_back('-');
     }
