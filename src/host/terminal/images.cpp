@@ -160,6 +160,12 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
     uint8_t* to = out.data();
     for (const auto& [top, bottom] : rows) {
         const uint8_t* top_line = px + static_cast<size_t>(top) * image.width;
+        // Of the same width and covering one old row (as the 350 rows made 400 tall): the
+        // row as it was, copied whole, as the picture of the same size is above.
+        if (width == image.width && bottom - top == 1) {
+            to = std::copy_n(top_line, width, to);
+            continue;
+        }
         for (const auto& [left, right] : columns) {
             const uint8_t first = top_line[left] & 15;
             if (bottom - top == 1 && right - left == 1) {  // a new pixel for one old one
