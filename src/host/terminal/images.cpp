@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,9 +16,20 @@ namespace host {
 
 namespace {
 
-void append_number(std::string& out, long n) { out += std::to_string(n); }
+void append_number(std::string& out, long n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
 int percent(uint32_t level) { return static_cast<int>((level * 100 + 127) / 255); }
+
+// Eight bytes as one word, to compare eight sixels at once, and one byte eight times over.
+uint64_t eight_bytes(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+constexpr uint64_t eight_times(uint8_t byte) { return byte * 0x0101010101010101ull; }
 
 void append_sixel_run(std::string& out, char sixel, int count) {
     if (count <= 0) return;
@@ -100,7 +113,16 @@ std::string encode_sixel(const IndexedImage& image) {
             if (!(present & (1u << c))) continue;
             const uint8_t* b = colour_bits(c);
             size_t runs = 1;
-            for (size_t x = 1; x < width; ++x) runs += b[x] != b[x - 1] ? 1 : 0;
+            for (size_t x = 1; x < width;) {
+                // Eight columns that go on as the one before them start no run (a stretch of
+                // nothing, mostly).
+                if (x + 8 <= width && eight_bytes(b + x) == eight_times(b[x - 1])) {
+                    x += 8;
+                } else {
+                    runs += b[x] != b[x - 1] ? 1 : 0;
+                    ++x;
+                }
+            }
             if (runs > most_runs) {
                 most_runs = runs;
                 under = c;
@@ -119,8 +141,15 @@ std::string encode_sixel(const IndexedImage& image) {
             // Runs of one sixel value; a last run without pixels is left out.
             int run = 0;
             char run_char = 0;
-            for (size_t x = 0; x < width; ++x) {
-                const char sixel = static_cast<char>(63 + b[x]);
+            for (size_t x = 0; x < width;) {
+                // Eight columns at a time while they go on with the run (of nothing, mostly).
+                if (run > 0 && x + 8 <= width &&
+                    eight_bytes(b + x) == eight_times(static_cast<uint8_t>(run_char - 63))) {
+                    run += 8;
+                    x += 8;
+                    continue;
+                }
+                const char sixel = static_cast<char>(63 + b[x++]);
                 if (sixel == run_char) {
                     ++run;
                 } else {

@@ -25,7 +25,8 @@ struct IndexedImage {
 };
 
 // A DEC sixel image with one colour register per index, run-length coded, at its own pixel
-// size. Register colours are in whole percent as sixel demands.
+// size. Register colours are in whole percent as sixel demands. In each band of six rows the
+// colour of the most runs (the background, mostly) is laid whole and the others drawn over it.
 std::string encode_sixel(const IndexedImage& image);
 
 // Sixel images go to the top left without scrolling the screen (sixel display mode), so that
