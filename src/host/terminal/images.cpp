@@ -87,21 +87,35 @@ std::string encode_sixel(const IndexedImage& image) {
         append_number(out, percent(image.rgb[c] & 0xFF));
     }
     const std::vector<uint8_t>& px = *image.pixels;
-    // The sixel values of every colour in one band, made in one pass over its pixels rather
-    // than one pass a colour: a chart's band holds several colours.
     const auto width = static_cast<size_t>(image.width);
-    std::vector<uint8_t> bits(16 * width);
+    std::vector<uint8_t> bits(16 * width);  // the band's sixel values, a row of them a colour
     for (int top = 0; top < image.height; top += 6) {
         const int band_rows = std::min(6, image.height - top);
-        std::fill(bits.begin(), bits.end(), 0);
+        // The band's six rows and the bit of each in a sixel; where the image ends first, its
+        // last row stands in for the missing ones, with no bit.
+        const auto row = [&](int k) {
+            return &px[static_cast<size_t>(top + std::min(k, band_rows - 1)) * width];
+        };
+        const auto bit = [&](int k) { return static_cast<uint8_t>(k < band_rows ? 1 << k : 0); };
+        const uint8_t *r0 = row(0), *r1 = row(1), *r2 = row(2), *r3 = row(3), *r4 = row(4),
+                      *r5 = row(5);
+        const uint8_t b0 = bit(0), b1 = bit(1), b2 = bit(2), b3 = bit(3), b4 = bit(4), b5 = bit(5);
         uint32_t present = 0;  // a bit for each colour with a pixel in the band
-        for (int k = 0; k < band_rows; ++k) {
-            const uint8_t* row = &px[static_cast<size_t>(top + k) * width];
+        for (uint8_t c = 0; c < 16; ++c) {
+            uint8_t* b = &bits[static_cast<size_t>(c) * width];
+            uint8_t any = 0;
+            // The colour's sixels over the whole band: the same steps for every column, with no
+            // branch, which the compiler does for sixteen columns at once.
+#pragma omp simd reduction(| : any)
             for (size_t x = 0; x < width; ++x) {
-                const int c = row[x] & 15;
-                bits[static_cast<size_t>(c) * width + x] |= static_cast<uint8_t>(1 << k);
-                present |= 1u << c;
+                const uint8_t sixel = static_cast<uint8_t>(
+                    ((r0[x] & 15) == c ? b0 : 0) | ((r1[x] & 15) == c ? b1 : 0) |
+                    ((r2[x] & 15) == c ? b2 : 0) | ((r3[x] & 15) == c ? b3 : 0) |
+                    ((r4[x] & 15) == c ? b4 : 0) | ((r5[x] & 15) == c ? b5 : 0));
+                b[x] = sixel;
+                any |= sixel;
             }
+            if (any) present |= 1u << c;
         }
         const auto colour_bits = [&](int c) { return &bits[static_cast<size_t>(c) * width]; };
         // The colour of the most runs (the background, mostly, holed by every line across it)
@@ -112,17 +126,10 @@ std::string encode_sixel(const IndexedImage& image) {
         for (int c = 0; c < 16; ++c) {
             if (!(present & (1u << c))) continue;
             const uint8_t* b = colour_bits(c);
+            // A run starts at the first column and at each that differs from the one before.
             size_t runs = 1;
-            for (size_t x = 1; x < width;) {
-                // Eight columns that go on as the one before them start no run (a stretch of
-                // nothing, mostly).
-                if (x + 8 <= width && eight_bytes(b + x) == eight_times(b[x - 1])) {
-                    x += 8;
-                } else {
-                    runs += b[x] != b[x - 1] ? 1 : 0;
-                    ++x;
-                }
-            }
+#pragma omp simd reduction(+ : runs)
+            for (size_t x = 1; x < width; ++x) runs += b[x] != b[x - 1] ? 1 : 0;
             if (runs > most_runs) {
                 most_runs = runs;
                 under = c;
