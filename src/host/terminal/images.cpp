@@ -342,49 +342,56 @@ constexpr BlockShape block_shapes[] = {
     {U'\u259E', 0, 0, 0, 0, 0b0110}, {U'\u259F', 0, 0, 0, 0, 0b1110},
 };
 
-// Sums of one cell's pixels (red, green, blue, count) over boxes, from its summed-area table.
+// Red, green, blue and count of some pixels. 32 bits hold the sums of any cell, and four of
+// them are one vector register, which is what the summing loop below is made of.
+using Sum = std::array<int32_t, 4>;
+
+// Sums of one cell's pixels over boxes, from its summed-area table. The table lives in a
+// buffer the caller keeps for all cells, so that no cell allocates.
 class CellSums {
   public:
-    CellSums(const IndexedImage& image, int left, int top, int width, int height)
-        : width_(width), height_(height), table_(static_cast<size_t>((width + 1) * (height + 1))) {
+    CellSums(std::vector<Sum>& table, const std::array<Sum, 16>& colours, const IndexedImage& image,
+             int left, int top, int width, int height)
+        : width_(width), height_(height), table_(table) {
+        table_.resize(static_cast<size_t>((width + 1) * (height + 1)));
+        // Only the top row and the left column start at zero; the rest is written below.
+        for (int x = 0; x <= width; ++x) at(x, 0) = Sum{};
+        for (int y = 1; y <= height; ++y) at(0, y) = Sum{};
         for (int y = 0; y < height; ++y) {
             const uint8_t* line =
                 image.pixels->data() + static_cast<size_t>(top + y) * image.width + left;
-            std::array<int64_t, 4> row{};
+            Sum row{};
             for (int x = 0; x < width; ++x) {
-                const uint32_t c = image.rgb[line[x] & 15];
-                row[0] += (c >> 16) & 0xFF;
-                row[1] += (c >> 8) & 0xFF;
-                row[2] += c & 0xFF;
-                row[3] += 1;
-                const std::array<int64_t, 4>& above = at(x + 1, y);
-                std::array<int64_t, 4>& here = at(x + 1, y + 1);
-                for (int k = 0; k < 4; ++k) here[k] = above[k] + row[k];
+                const Sum& c = colours[line[x] & 15];
+                const Sum& above = at(x + 1, y);
+                // Worked out in locals, the four lanes are one vector addition each.
+                Sum here;
+                for (size_t k = 0; k < 4; ++k) {
+                    row[k] += c[k];
+                    here[k] = above[k] + row[k];
+                }
+                at(x + 1, y + 1) = here;
             }
         }
     }
     // The box in eighths of the cell, as pixel edges rounded down.
-    std::array<int64_t, 4> box(int left8, int top8, int right8, int bottom8) const {
+    Sum box(int left8, int top8, int right8, int bottom8) const {
         const int x0 = width_ * left8 / 8, x1 = width_ * right8 / 8;
         const int y0 = height_ * top8 / 8, y1 = height_ * bottom8 / 8;
-        std::array<int64_t, 4> s{};
-        for (int k = 0; k < 4; ++k)
+        Sum s{};
+        for (size_t k = 0; k < 4; ++k)
             s[k] = at(x1, y1)[k] - at(x0, y1)[k] - at(x1, y0)[k] + at(x0, y0)[k];
         return s;
     }
 
   private:
-    std::array<int64_t, 4>& at(int x, int y) {
-        return table_[static_cast<size_t>(y * (width_ + 1) + x)];
-    }
-    const std::array<int64_t, 4>& at(int x, int y) const {
-        return table_[static_cast<size_t>(y * (width_ + 1) + x)];
-    }
+    Sum& at(int x, int y) { return table_[static_cast<size_t>(y * (width_ + 1) + x)]; }
+    const Sum& at(int x, int y) const { return table_[static_cast<size_t>(y * (width_ + 1) + x)]; }
     int width_, height_;
-    std::vector<std::array<int64_t, 4>> table_;
+    std::vector<Sum>& table_;
 };
 
-uint32_t mean_rgb(const std::array<int64_t, 4>& s) {
+uint32_t mean_rgb(const Sum& s) {
     if (s[3] == 0) return 0;
     const auto channel = [&](int k) { return static_cast<uint32_t>((s[k] + s[3] / 2) / s[3]); };
     return channel(0) << 16 | channel(1) << 8 | channel(2);
@@ -392,9 +399,9 @@ uint32_t mean_rgb(const std::array<int64_t, 4>& s) {
 
 // How much of the cell's variance a split into these two parts, each shown in its mean
 // colour, explains: the larger, the nearer the cell (sum of |sum|^2 / count of each part).
-double explained(const std::array<int64_t, 4>& ink, const std::array<int64_t, 4>& paper) {
+double explained(const Sum& ink, const Sum& paper) {
     double e = 0;
-    for (const std::array<int64_t, 4>* part : {&ink, &paper}) {
+    for (const Sum* part : {&ink, &paper}) {
         if ((*part)[3] == 0) continue;
         double squares = 0;
         for (int k = 0; k < 3; ++k)
@@ -408,6 +415,13 @@ double explained(const std::array<int64_t, 4>& ink, const std::array<int64_t, 4>
 
 std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
     std::vector<ShadedCell> cells(static_cast<size_t>(grid.columns * grid.rows));
+    std::array<Sum, 16> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t c = image.rgb[i];
+        colours[i] = {static_cast<int32_t>((c >> 16) & 0xFF), static_cast<int32_t>((c >> 8) & 0xFF),
+                      static_cast<int32_t>(c & 0xFF), 1};
+    }
+    std::vector<Sum> table;
     for (int row = 0; row < grid.rows; ++row) {
         const int top = row * image.height / grid.rows;
         const int bottom = (row + 1) * image.height / grid.rows;
@@ -428,25 +442,28 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
                                                                            image.rgb[first]};
                 continue;
             }
-            const CellSums sums(image, left, top, right - left, bottom - top);
-            const std::array<int64_t, 4> whole = sums.box(0, 0, 8, 8);
+            const CellSums sums(table, colours, image, left, top, right - left, bottom - top);
+            const Sum whole = sums.box(0, 0, 8, 8);
+            std::array<Sum, 4> quadrants;  // top left, top right, bottom left, bottom right
+            for (int q = 0; q < 4; ++q) {
+                const int x = (q & 1) * 4, y = (q >> 1) * 4;
+                quadrants[static_cast<size_t>(q)] = sums.box(x, y, x + 4, y + 4);
+            }
             ShadedCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
             cell = {U' ', mean_rgb(whole), mean_rgb(whole)};
             // A symbol must explain more than the plain cell does, by a hair, to be chosen.
             double best = explained(whole, {}) + 1e-6;
             for (const BlockShape& shape : block_shapes) {
-                std::array<int64_t, 4> ink{};
+                Sum ink{};
                 if (shape.quadrants == 0) {
                     ink = sums.box(shape.left, shape.top, shape.right, shape.bottom);
                 } else {
-                    for (int q = 0; q < 4; ++q) {
+                    for (size_t q = 0; q < 4; ++q) {
                         if (!(shape.quadrants & (1u << q))) continue;
-                        const int x = (q & 1) * 4, y = (q >> 1) * 4;
-                        const std::array<int64_t, 4> part = sums.box(x, y, x + 4, y + 4);
-                        for (int k = 0; k < 4; ++k) ink[k] += part[k];
+                        for (size_t k = 0; k < 4; ++k) ink[k] += quadrants[q][k];
                     }
                 }
-                std::array<int64_t, 4> paper{};
+                Sum paper{};
                 for (int k = 0; k < 4; ++k) paper[k] = whole[k] - ink[k];
                 if (ink[3] == 0 || paper[3] == 0) continue;
                 const double e = explained(ink, paper);
