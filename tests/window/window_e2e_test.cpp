@@ -375,10 +375,12 @@ class WindowRun {
         XSync(display_, False);
     }
     // What a click-to-focus window manager does when the window is clicked while another has
-    // the focus: the focus moves to the window, then the click is handed on to it.
+    // the focus: the focus moves to the window, then the click is handed on to it, here a
+    // busy moment later (longer than the 10 ms within which SDL itself drops such a click).
     bool click_to_focus() {
         XSetInputFocus(display_, window(), RevertToParent, CurrentTime);
         XSync(display_, False);
+        sleep_ms(20);
         return xdotool({"click", "1"});
     }
 

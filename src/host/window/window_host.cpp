@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace host::window {
 
@@ -286,6 +287,9 @@ void WindowHost::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_LEAVE:
                     pointer_left_ = true;
                     break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focus_gained_at_ = event.window.timestamp;
+                    break;
                 case SDL_WINDOWEVENT_ENTER:
                     // The pointer's travel outside the window is not motion over it: the
                     // motion SDL reports with the entry, from where the pointer left, is
@@ -308,11 +312,25 @@ void WindowHost::handle(const SDL_Event& event) {
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) feed_.add_left_press(ctrl);
+            if (event.button.button == SDL_BUTTON_LEFT &&
+                !is_focusing_click(event.button.timestamp)) {
+                feed_.add_left_press(ctrl);
+            }
             break;
         default:
             break;
     }
+}
+
+// The click that brings the window to the front (a click-to-focus desktop moves the focus to
+// the window, then hands it the same click) is the person choosing the window, not pressing the
+// PC's button: on the form it would send the request. SDL drops such a click only when it is
+// read within 10 ms of the focus, which a busy moment of the program or the desktop outlasts;
+// here a press that comes with the focus, within a fifth of a second, is the focusing click.
+bool WindowHost::is_focusing_click(uint32_t pressed_at) {
+    constexpr uint32_t with_the_focus_ms = 200;
+    const std::optional<uint32_t> gained = std::exchange(focus_gained_at_, std::nullopt);
+    return gained && pressed_at - *gained <= with_the_focus_ms;
 }
 
 bool WindowHost::sync_shift_flags(pc::InputSide& input) {

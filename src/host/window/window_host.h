@@ -48,6 +48,7 @@ class WindowHost : public pc::Host {
     void handle(const SDL_Event& event);
     void apply(const KeyTranslator::Result& result);
     bool sync_shift_flags(pc::InputSide& input);
+    bool is_focusing_click(uint32_t pressed_at);
     void present(const pc::DisplaySource& display);
     // Copies a rectangle of the frame to the window and has it shown.
     void push(const Rect& rect);
@@ -68,6 +69,8 @@ class WindowHost : public pc::Host {
     bool full_screen_ = false;
     bool pointer_left_ = false;
     bool skip_entry_motion_ = false;
+    // When the window last gained the keyboard focus (SDL ticks), until a press is looked at.
+    std::optional<uint32_t> focus_gained_at_;
     std::optional<uint8_t> synced_flags_;
 
     Picture picture_;
