@@ -10,7 +10,7 @@ work=$(mktemp -d -t biorhythm-bench-chart-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"
-BENCH_SCRIPTS=$root/scripts exec python3 - "$program" <<'PY'
+BENCH_SCRIPTS=$root/scripts python3 - "$program" <<'PY'
 import os, statistics, sys, time
 
 sys.path.insert(0, os.environ["BENCH_SCRIPTS"])

@@ -12,7 +12,7 @@ work=$(mktemp -d -t biorhythm-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
 cd "$work"
-BENCH_SCRIPTS=$root/scripts exec python3 - "$program" "${BENCH_JSON:-}" <<'PY'
+BENCH_SCRIPTS=$root/scripts python3 - "$program" "${BENCH_JSON:-}" <<'PY'
 import fcntl, json, os, pty, select, signal, statistics, struct, sys, termios, time, tty
 
 sys.path.insert(0, os.environ["BENCH_SCRIPTS"])

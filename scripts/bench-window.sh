@@ -23,7 +23,8 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$work/display")
 unset WAYLAND_DISPLAY
 cd "$work"
-exec python3 -u - "$program" "${BENCH_JSON:-}" "$xvfb_pid" <<'PY'
+# Not exec: the trap above must still stop the X server and remove the folder.
+python3 -u - "$program" "${BENCH_JSON:-}" "$xvfb_pid" <<'PY'
 import ctypes as C, glob, json, os, signal, statistics, subprocess, sys, time
 
 program, json_path, xvfb_pid = sys.argv[1], sys.argv[2], int(sys.argv[3])
