@@ -1,13 +1,17 @@
-// Cost of turning the 367-day chart into the sixel image a terminal of 8x16 cells is sent:
-// scaled to the 80x25 cells, then coded; beside a reference that copies the same bytes.
+// Cost of the pictures a terminal of 80x25 cells is sent: the 367-day chart as a sixel image
+// for cells of 8x16 (scaled to the cells, then coded), and the opening picture as shaded block
+// symbols; each beside a reference that copies the same pixels and bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "graphics/chart.h"
 #include "host/terminal/images.h"
+#include "platform/pcx/pcx.h"
 #include "report/series.h"
 
 namespace {
@@ -76,21 +80,75 @@ void BM_SixelChart367Days_Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_SixelChart367Days_Encode);
 
-// The scaled pixels and the sixel's bytes, each copied into a fresh buffer of its size.
+// The reference: the pixels and the bytes made of them, each copied into a fresh buffer of its
+// size.
+void copy_like_the_picture(benchmark::State& state, const std::vector<uint8_t>& pixels,
+                           const std::string& bytes) {
+    for (auto _ : state) {
+        std::vector<uint8_t> pixels_copy(pixels.size());
+        std::memcpy(pixels_copy.data(), pixels.data(), pixels.size());
+        std::string bytes_copy(bytes.size(), '\0');
+        std::memcpy(bytes_copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(pixels_copy.data());
+        benchmark::DoNotOptimize(bytes_copy.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 void BM_SixelChart367Days_Reference(benchmark::State& state) {
     const Chart chart;
     const std::vector<uint8_t> scaled = scale(chart);
-    const std::string sixel = host::encode_sixel(chart.scaled_image(scaled));
-    for (auto _ : state) {
-        std::vector<uint8_t> pixels(scaled.size());
-        std::memcpy(pixels.data(), scaled.data(), scaled.size());
-        std::string bytes(sixel.size(), '\0');
-        std::memcpy(bytes.data(), sixel.data(), sixel.size());
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.counters["bytes"] = static_cast<double>(sixel.size());
+    copy_like_the_picture(state, scaled, host::encode_sixel(chart.scaled_image(scaled)));
 }
 BENCHMARK(BM_SixelChart367Days_Reference);
+
+// The opening picture decoded onto a surface, seen through the default palette.
+struct OpeningPicture {
+    OpeningPicture() {
+        std::ifstream in(OPENING_PICTURE, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        found = pcx::draw_image(file, surface, 0, 0) == 0;
+        image.width = pc::ega::width;
+        image.height = pc::ega::height;
+        image.pixels = &surface.pixels();
+        for (size_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(pc::default_palette[i]);
+    }
+    std::string symbols() const {
+        return host::encode_symbols(image, 80, 25, host::ColourMode::truecolor);
+    }
+    pc::EgaSurface surface;
+    host::IndexedImage image;
+    bool found = false;
+};
+
+// The cells chosen, then coded with 24-bit colours.
+void BM_OpeningPictureSymbols(benchmark::State& state) {
+    const OpeningPicture picture;
+    if (!picture.found) state.SkipWithError("no opening picture in the build");
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = picture.symbols();
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_OpeningPictureSymbols);
+
+void BM_OpeningPictureSymbols_Shade(benchmark::State& state) {
+    const OpeningPicture picture;
+    if (!picture.found) state.SkipWithError("no opening picture in the build");
+    for (auto _ : state) {
+        const auto cells = host::shade_blocks(picture.image, host::CellGrid{80, 25});
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_OpeningPictureSymbols_Shade);
+
+void BM_OpeningPictureSymbols_Reference(benchmark::State& state) {
+    const OpeningPicture picture;
+    copy_like_the_picture(state, *picture.image.pixels, picture.symbols());
+}
+BENCHMARK(BM_OpeningPictureSymbols_Reference);
 
 }  // namespace
