@@ -640,7 +640,9 @@ TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
     type_request(t, "\xe9\xd7\xc1\xce", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
-    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
+    })) << t.row_text(24);
     t.send(" ");
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
     t.send("\x1b");
