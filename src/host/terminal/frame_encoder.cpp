@@ -165,6 +165,19 @@ Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
     return pen;
 }
 
+void append_cell_pen(std::string& out, std::optional<Pen>& pen_was, char32_t symbol, uint32_t ink,
+                     uint32_t paper, ColourMode mode) {
+    Pen pen = pen_of_rgb(ink, paper, mode);
+    if (symbol == U' ' && pen_was && pen_was->background == pen.background &&
+        pen_was->blink == pen.blink) {
+        pen = *pen_was;
+    }
+    if (pen != pen_was) {
+        out += sgr_of(pen, mode);
+        pen_was = pen;
+    }
+}
+
 std::string sgr_of(const Pen& pen, ColourMode mode) {
     std::string out;
     TerminalState fresh;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/terminal/charset.h"
@@ -54,6 +55,11 @@ int nearest_pc_colour_rgb(uint32_t rgb);
 Pen pen_of_rgb(uint32_t foreground, uint32_t background, ColourMode mode);
 // The whole rendition of a pen, from the terminal's defaults: "ESC [ 0 ; ... m".
 std::string sgr_of(const Pen& pen, ColourMode mode);
+
+// Switches to the pen of a picture cell (a symbol in ink on paper) where it differs from the
+// pen before. A blank shows only its paper, so it keeps whatever ink there is.
+void append_cell_pen(std::string& out, std::optional<Pen>& pen_was, char32_t symbol, uint32_t ink,
+                     uint32_t paper, ColourMode mode);
 
 // The pen a cell's attribute gives in this frame and mode.
 Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode);

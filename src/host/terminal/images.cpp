@@ -487,16 +487,7 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
         out.push_back('H');
         for (int x = 0; x < columns; ++x) {
             const ShadedCell& cell = cells[static_cast<size_t>(y * columns + x)];
-            Pen pen = pen_of_rgb(cell.ink, cell.paper, mode);
-            // A blank shows only its paper: keep the ink there is.
-            if (cell.symbol == U' ' && pen_was && pen_was->background == pen.background &&
-                pen_was->blink == pen.blink) {
-                pen = *pen_was;
-            }
-            if (pen != pen_was) {
-                out += sgr_of(pen, mode);
-                pen_was = pen;
-            }
+            append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
             pc::append_utf8(out, cell.symbol);
         }
     }

@@ -229,16 +229,8 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
         out += "\x1b[" + std::to_string(row + 1) + "H";
         for (int column = 0; column < grid.columns; ++column) {
             const SymbolCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
-            Pen pen = pen_of_rgb(rgb[cell.ink & 15], rgb[cell.paper & 15], mode);
-            // A blank shows only its paper: keep the ink there is.
-            if (cell.symbol == U' ' && pen_was && pen_was->background == pen.background &&
-                pen_was->blink == pen.blink) {
-                pen = *pen_was;
-            }
-            if (pen != pen_was) {
-                out += sgr_of(pen, mode);
-                pen_was = pen;
-            }
+            append_cell_pen(out, pen_was, cell.symbol, rgb[cell.ink & 15], rgb[cell.paper & 15],
+                            mode);
             charset.append(out, cell.symbol);
         }
     }
