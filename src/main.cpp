@@ -39,21 +39,11 @@ int run_in_terminal() {
         host.restore();
         host.write_held_output();
     };
-    try {
-        const int status = app::run_program(machine, host.graphics_observer());
-        give_back();
-        return status;
-    } catch (const pc::ProgramExit& exit) {
-        give_back();
-        return exit.status;
-    } catch (const std::exception& error) {
-        give_back();
-        std::fprintf(stderr, "biorhythm: %s\n", error.what());
-    } catch (...) {
-        give_back();
-        std::fputs("biorhythm: internal error\n", stderr);
-    }
-    return 70;
+    std::string error;
+    const int status = app::run_to_exit_status(machine, host.graphics_observer(), error);
+    give_back();
+    std::fputs(error.c_str(), stderr);
+    return status;
 }
 
 // ---- host choice

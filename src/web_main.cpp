@@ -1,5 +1,4 @@
 // biorhythm in a web page: the emulated PC on the page's canvas, one run after another.
-#include <exception>
 #include <string>
 
 #include "app/program.h"
@@ -13,16 +12,9 @@ void run_once(host::WebHost& host) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
     machine.set_host(&host);
     host.run_started();
-    int status = 70;
-    try {
-        status = app::run_program(machine);
-    } catch (const pc::ProgramExit& exit) {
-        status = exit.status;
-    } catch (const std::exception& error) {
-        host.write_stderr(std::string("biorhythm: ") + error.what() + "\n");
-    } catch (...) {
-        host.write_stderr("biorhythm: internal error\n");
-    }
+    std::string error;
+    const int status = app::run_to_exit_status(machine, nullptr, error);
+    if (!error.empty()) host.write_stderr(error);
     machine.set_host(nullptr);
     host.run_ended(machine, status);
 }

@@ -21,16 +21,9 @@ int run_in_window() {
         return 1;
     }
     machine.set_host(&*host);
-    int status = 70;
-    try {
-        status = app::run_program(machine);
-    } catch (const pc::ProgramExit& exit) {
-        status = exit.status;
-    } catch (const std::exception& error) {
-        host->write_stderr(std::string("biorhythm: ") + error.what() + "\n");
-    } catch (...) {
-        host->write_stderr("biorhythm: internal error\n");
-    }
+    std::string error;
+    const int status = app::run_to_exit_status(machine, nullptr, error);
+    if (!error.empty()) host->write_stderr(error);
     machine.set_host(nullptr);
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
     host->show_messages();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -226,6 +227,19 @@ int run_program(pc::Machine& machine, graph::Observer* observer) {
         machine.end_run_at_next_wait(exit.status);
         return finish(machine, result, exit.status);
     }
+}
+
+int run_to_exit_status(pc::Machine& machine, graph::Observer* observer, std::string& error) {
+    try {
+        return run_program(machine, observer);
+    } catch (const pc::ProgramExit& exit) {
+        return exit.status;
+    } catch (const std::exception& failure) {
+        error = std::string("biorhythm: ") + failure.what() + "\n";
+    } catch (...) {
+        error = "biorhythm: internal error\n";
+    }
+    return 70;
 }
 
 }  // namespace app
