@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "app/program.h"
 
@@ -94,13 +92,6 @@ Cell Run::cursor(const host::ShownScreen& s) {
 }
 
 std::string Run::result_file() const { return read_bytes(dir() / "bio.tab"); }
-
-std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void expect_golden(const std::filesystem::path& golden, const std::string& actual,
                    test_support::Golden whose) {

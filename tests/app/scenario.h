@@ -89,7 +89,7 @@ class Run : public ::testing::Test {
     int steps_ = 0;
 };
 
-std::string read_bytes(const std::filesystem::path& path);
+using test_support::read_bytes;
 // Compares with a golden file as every suite does (tests/support/golden.h).
 void expect_golden(const std::filesystem::path& golden, const std::string& actual,
                    test_support::Golden whose = test_support::Golden::ours);

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_bytes;
 
 constexpr int generous_ms = 30000;  // the opening picture alone pauses 4 s
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // How the emulated terminal answers the program's device attributes query.
 enum class Answer { kitty, sixel, plain, none };
@@ -239,7 +232,7 @@ class Terminal {
         return false;
     }
     bool stopped() const {
-        const std::string stat = read_file("/proc/" + std::to_string(program_) + "/stat");
+        const std::string stat = read_bytes("/proc/" + std::to_string(program_) + "/stat");
         const size_t close = stat.rfind(')');
         return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
     }
@@ -460,7 +453,7 @@ TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
         << t.row_text(17);
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(read_file(t.dir() / "bio.tab"), "") << "a refused request writes nothing";
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), "") << "a refused request writes nothing";
 }
 
 TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
@@ -482,8 +475,8 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     expect_terminal_given_back(t);
-    const std::string actual = read_file(t.dir() / "bio.tab");
-    if (actual != read_file(golden)) {
+    const std::string actual = read_bytes(t.dir() / "bio.tab");
+    if (actual != read_bytes(golden)) {
         std::ofstream(fs::path(golden).replace_extension(".actual.tab"), std::ios::binary)
             << actual;
         ADD_FAILURE() << "bio.tab differs from " << golden
@@ -535,7 +528,7 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
 // The image fills exactly the place of the 80x25 text screen at the terminal's cell size. Where
@@ -649,7 +642,7 @@ TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
     EXPECT_EQ(t.wait_exit(), 0);
     // The name field is 24 characters wide.
     const std::string line = "\x88\xa2\xa0\xad" + std::string(20, ' ') + " - You was born at";
-    EXPECT_NE(read_file(t.dir() / "bio.tab").find(line), std::string::npos);
+    EXPECT_NE(read_bytes(t.dir() / "bio.tab").find(line), std::string::npos);
 }
 
 TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {
@@ -672,7 +665,7 @@ TEST(Terminal, SigtermEndsWith143AndKeepsTheReport) {
     kill(t.pid(), SIGTERM);
     EXPECT_EQ(t.wait_exit(), 143);
     expect_terminal_given_back(t);
-    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
 TEST(Terminal, CtrlCEndsWith130) {
@@ -803,13 +796,13 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
     t.pump(500);
-    EXPECT_EQ(read_file(t.dir() / "bio.tab"), "") << "a request acted on unseen";
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), "") << "a request acted on unseen";
     t.resize(30, 100);
     // The chart fills the larger terminal: its prompt on the last row.
     ASSERT_TRUE(t.wait_for([&] {
         return t.row_text(29).find("Press <SPASE> to continue") != std::string::npos;
     })) << t.row_text(29);
-    EXPECT_EQ(read_file(t.dir() / "bio.tab"), read_file(golden));
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
     t.send(" ");
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
     EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");  // at the top left
@@ -840,8 +833,8 @@ PlainRun run_plain(const std::string& arguments) {
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY " + BIORHYTHM_EXE + " " +
                                 arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
-    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
-               read_file(dir / "err")};
+    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(dir / "out"),
+               read_bytes(dir / "err")};
     return r;
 }
 

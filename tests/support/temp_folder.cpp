@@ -2,6 +2,8 @@
 #include "temp_folder.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,6 +26,13 @@ TempFolder::~TempFolder() {
 void TempFolder::enter() {
     if (!previous_) previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 }  // namespace test_support

@@ -1,4 +1,5 @@
-// A fresh folder under the system's temporary folder for one test's files, removed afterwards.
+// A fresh folder under the system's temporary folder for one test's files, removed afterwards,
+// and the whole of a file the program wrote, read back.
 #pragma once
 
 #include <filesystem>
@@ -25,5 +26,8 @@ class TempFolder {
     std::filesystem::path path_;
     std::optional<std::filesystem::path> previous_;
 };
+
+// Every byte of the file; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path);
 
 }  // namespace test_support

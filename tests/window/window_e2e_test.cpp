@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,15 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::window::Rect;
+using test_support::read_bytes;
 
 constexpr int generous_ms = 30000;  // the opening picture alone pauses 4 s
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -209,7 +202,7 @@ class WindowRun {
 
     const fs::path& dir() const { return dir_; }
     pid_t pid() const { return pid_; }
-    std::string err() const { return read_file(dir_ / "stderr.txt"); }
+    std::string err() const { return read_bytes(dir_ / "stderr.txt"); }
 
     // The program's shown top-level windows called "biorhythm", largest first.
     std::vector<Window> windows() const {
@@ -483,7 +476,7 @@ void type_request(WindowRun& r, const std::string& name, const std::vector<std::
 
 void expect_file(const fs::path& actual, const std::string& golden) {
     const fs::path path = fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/report" / golden;
-    EXPECT_EQ(read_file(actual), read_file(path)) << actual << " differs from " << path;
+    EXPECT_EQ(read_bytes(actual), read_bytes(path)) << actual << " differs from " << path;
 }
 
 // Every test below needs the X server and xdotool; CI installs both.
@@ -618,7 +611,7 @@ TEST_F(Desktop, HelpAndTheBlinkingErrorDialogCloseOnSpace) {
                            generous_ms, "form after the dialog"));
     r.key("Escape");
     EXPECT_EQ(r.wait_exit(), 0);
-    EXPECT_EQ(read_file(r.dir() / "bio.tab"), "") << "a refused request writes nothing";
+    EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), "") << "a refused request writes nothing";
 }
 
 TEST_F(Desktop, MouseMotionMovesTheFocusAndSigtermEndsWith143KeepingTheReport) {
@@ -689,8 +682,8 @@ PlainRun run_plain(const std::string& environment, const std::string& arguments)
                                 environment + " " + BIORHYTHM_EXE + " " + arguments +
                                 " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
-    return PlainRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "out"),
-                    read_file(dir / "err")};
+    return PlainRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(dir / "out"),
+                    read_bytes(dir / "err")};
 }
 
 TEST(HostChoice, WithoutATerminalOrADesktopAndWhenForced) {
