@@ -783,13 +783,13 @@ TEST(Terminal, CtrlCStormEndsWith130) {
 
 TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     Terminal t(20, 70, Answer::plain);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"))
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 70x20)"))
         << t.row_text(0);
     EXPECT_NE(t.row_text(1).find("Esc quits"), std::string::npos) << t.row_text(1);
     t.resize(25, 80);
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
     t.resize(20, 70);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"));
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 70x20)"));
     // Keys typed now wait for the form to be seen: a whole request with its Enter makes no
     // report until then, and the mouse moves nothing.
     t.send("\x1b[<35;10;5M\x1b[<35;10;15M");
@@ -811,9 +811,67 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// One row short, the screen is shown without one of its blank rows (the form's, above
+// "Help: F1"), and nothing is said about it; the help and the dialogs keep every line, and the
+// chart fills the 24 rows with each of its texts. One row fewer is too small.
+TEST(Terminal, TwentyFourRowsShowTheScreenWithoutABlankRow) {
+    Terminal t(24, 80, Answer::none);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
+    EXPECT_NE(t.row_text(4).find("B I O R I T H M S"), std::string::npos);
+    EXPECT_NE(t.row_text(19).find("to  Day:"), std::string::npos) << t.row_text(19);
+    EXPECT_NE(t.row_text(22).find("Help: F1"), std::string::npos) << t.row_text(22);
+    EXPECT_EQ(t.row_text(23).substr(0, 3), "╚") << t.row_text(23);
+    for (int row : {20, 21})
+        EXPECT_EQ(t.row_text(row).substr(3, 78).find_first_not_of(' '), std::string::npos)
+            << t.row_text(row);
+    t.send(f1);
+    ASSERT_TRUE(t.wait_for_text(18, "To continue press <SPASE>.", 5000)) << t.row_text(18);
+    EXPECT_NE(t.row_text(6).find("control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse."),
+              std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.row_text(18).find("To continue") == std::string::npos; }));
+    type_request(t, "A", "1 1 1960 3 2 1991 29 1 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text(5, "You want calculate negative time period", 5000));
+    EXPECT_NE(t.row_text(7).find(" To continue press <SPASE>"), std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(5).find("negative") == std::string::npos; }));
+    EXPECT_TRUE(t.form_shown());
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), "");
+
+    Terminal chart(24, 80, Answer::none);
+    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    type_request(chart, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    chart.send("\r");
+    ASSERT_TRUE(chart.wait_for_text(23, "Press <SPASE> to continue")) << chart.row_text(23);
+    std::string all;
+    for (int row = 0; row < 24; ++row) all += chart.row_text(row) + "\n";
+    for (const char* text :
+         {"<< BIORITHMS >>", "John Smith", "you live 11351 days", "+100%", "-100%", "January",
+          "February", "DAY", "Intellectual", "Emotional", "Physical", "Life's tonus"}) {
+        EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+    }
+    chart.send(" ");
+    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    chart.send("\x1b");
+    EXPECT_EQ(chart.wait_exit(), 0);
+    EXPECT_EQ(read_bytes(chart.dir() / "bio.tab"), read_bytes(golden));
+
+    Terminal short_one(23, 80, Answer::none);
+    EXPECT_TRUE(
+        short_one.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 80x23)"))
+        << short_one.row_text(0);
+    short_one.send("\x1b");
+    EXPECT_EQ(short_one.wait_exit(), 0);
+}
+
 TEST(Terminal, EscQuitsAtOnceWhileTheTerminalIsTooSmall) {
     Terminal t(20, 70, Answer::plain);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25"));
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24"));
     t.send("abc\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     expect_terminal_given_back(t);

@@ -43,6 +43,9 @@ constexpr std::string_view leave_sequence =
 // Esc would not quit and the next key would come with it: there the mouse stays off.
 constexpr int screen_terminal_type = 83;
 
+// The fewest rows the screen is shown in: one short of the PC's, that row left out.
+constexpr int fewest_rows = pc::text_memory::rows - 1;
+
 // CAN: ends whatever sequence a write given up halfway left open in the terminal.
 constexpr std::string_view cancel_sequence = "\x18";
 // How long bytes are still offered to a terminal that stopped reading, once a signal has come.
@@ -88,8 +91,9 @@ bool same_terminal(int a, int b) {
 }  // namespace
 
 std::string size_notice(int columns, int rows) {
-    std::string first = "biorhythm needs a terminal of at least 80x25 (this one is " +
-                        std::to_string(columns) + "x" + std::to_string(rows) + ")";
+    std::string first = "biorhythm needs a terminal of at least 80x" + std::to_string(fewest_rows) +
+                        " (this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                        ")";
     std::string second = "Esc quits; other keys wait until it is large enough";
     if (rows < 2) {
         first = "Esc quits. " + first;
@@ -372,6 +376,8 @@ void TerminalHost::probe() {
     if (!other.empty()) early_input_ = decoder_.feed(other, now_ms());
 }
 
+CellGrid TerminalHost::image_grid() const { return symbol_grid(columns_, rows_); }
+
 PixelSize TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
     std::optional<PixelSize> window = tty_window_;
@@ -380,7 +386,8 @@ PixelSize TerminalHost::text_area_pixels() const {
         window = answered_window_->size;
     }
     const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
-    return PixelSize{cell.width * pc::text_memory::columns, cell.height * pc::text_memory::rows};
+    const CellGrid grid = image_grid();
+    return PixelSize{cell.width * grid.columns, cell.height * grid.rows};
 }
 
 void TerminalHost::update_size() {
@@ -392,7 +399,7 @@ void TerminalHost::update_size() {
         if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
             tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
     }
-    const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
+    const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     if (small != too_small_ || small) notice_shown_ = false;
     too_small_ = small;
     if (!small) {
@@ -428,13 +435,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
+        // As large as the symbols would be: the largest grid of the text screen's shape.
+        const CellGrid grid = image_grid();
         switch (image_kind_) {
             case ImageKind::kitty:
-                out += "\x1b[H" +
-                       encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
+                out += "\x1b[H" + encode_kitty(image, grid.columns, grid.rows, 1);
                 break;
             case ImageKind::sixel: {
-                // Scaled to fill the text screen's cells exactly. An image that reaches the
+                // Scaled to fill the grid's cells exactly. An image that reaches the
                 // terminal's last row would move the screen up as the cursor goes below it, so
                 // there it is drawn with sixel scrolling off; a taller terminal has room below
                 // (and xterm drops the last text row of an image drawn with scrolling off).
@@ -445,13 +453,12 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                 fitted.width = area.width;
                 fitted.height = area.height;
                 fitted.pixels = &scaled;
-                out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
+                out += rows_ > grid.rows ? sixel_scrolling_on : sixel_scrolling_off;
                 out += "\x1b[H" + encode_sixel(fitted);
                 break;
             }
             case ImageKind::symbols:
-                out += encode_symbol_screen(image, drawn_texts_, symbol_grid(columns_, rows_),
-                                            colour_mode_, charset_);
+                out += encode_symbol_screen(image, drawn_texts_, grid, colour_mode_, charset_);
                 break;
         }
         shown_texts_version_ = drawn_texts_.version();
@@ -462,10 +469,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         text_state_ = TerminalState{};
     } else {
         const TextFrame frame = TextFrame::of(display);
-        const bool whole = !have_text_ || full_redraw_;
+        // One row short, the row whose loss hides least is left out; where that row moves, the
+        // rows between move with it.
+        const int left_out = rows_ < pc::text_memory::rows ? row_to_leave_out(frame) : -1;
+        const bool whole = !have_text_ || full_redraw_ || left_out != shown_left_out_;
         if (have_graphics_ && image_kind_ == ImageKind::kitty) out += kitty_delete_all();
         out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_,
-                            &charset_);
+                            &charset_, left_out);
+        shown_left_out_ = left_out;
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;
