@@ -208,6 +208,26 @@ TEST(FrameEncoder, EqualDistancesGoToTheColourMeant) {
         EXPECT_EQ(nearest_pc_colour_rgb(c.rgb, c.meant), c.nearest) << std::hex << c.rgb;
 }
 
+TEST(FrameEncoder, PaletteValuesMeanTheirStandardColourElseTheirHue) {
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(meant_pc_colour(pc::default_palette[k]), k);
+    const struct {
+        uint8_t value;
+        int meant;
+    } cases[] = {{0x08, 1}, {0x10, 2}, {0x20, 4}, {0x28, 5}, {0x06, 6}, {0x09, 1}, {0x0C, 5}};
+    for (const auto& c : cases) EXPECT_EQ(meant_pc_colour(c.value), c.meant) << int(c.value);
+}
+
+// The EGA's dark blue background (register 0x08) in 16 colours is blue, not black.
+TEST(FrameEncoder, DarkBlueBackgroundIsBlueInSixteenColours) {
+    TextFrame before = uniform(0x07);
+    TerminalState state;
+    encode_frame(nullptr, before, ColourMode::ansi16, state);
+    TextFrame after = before;
+    after.palette[1] = 0x08;
+    set(after, 0, 0, 0x1F, 'x');
+    EXPECT_EQ(encode_frame(&before, after, ColourMode::ansi16, state), "\x1b[1H\x1b[97;44mx");
+}
+
 TextFrame numbered_rows() {
     TextFrame f = uniform(0x79);
     for (int row = 0; row < 25; ++row) {

@@ -365,7 +365,8 @@ TEST(Symbols, SixteenColoursShowEachCellInItsIndexesColours) {
     std::vector<uint8_t> px(static_cast<size_t>(width * height), 1);
     for (int x = 0; x < width; ++x) px[static_cast<size_t>((x * height / width) * width + x)] = 12;
     IndexedImage image = image_of(px, width, height);
-    image.rgb[1] = 0x000055;
+    image.rgb[1] = 0x000055;  // as the attribute controller shows the register value 0x08
+    image.meant[1] = static_cast<uint8_t>(meant_pc_colour(0x08));
     const std::string s = encode_symbols(image, 8, 4, ColourMode::ansi16);
     EXPECT_NE(s.find(";44m"), std::string::npos) << s;
     EXPECT_EQ(s.find(";40m"), std::string::npos) << "black paper: " << s;

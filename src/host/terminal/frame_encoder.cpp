@@ -150,6 +150,13 @@ int nearest_pc_colour_rgb(uint32_t rgb, int meant) {
     return best;
 }
 
+int meant_pc_colour(uint8_t value) {
+    value &= 0x3F;
+    for (int k = 0; k < 16; ++k)
+        if (pc::default_palette[static_cast<size_t>(k)] == value) return k;
+    return (value | value >> 3) & 7;
+}
+
 int nearest_palette_256(uint32_t rgb) {
     // The cube's six levels of each primary, and the ramp's 24 greys from 8 to 238.
     static constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
@@ -207,7 +214,9 @@ Pen pen_of(uint8_t attribute, const TextFrame& frame, ColourMode mode) {
     const pc::CellColours colours = pc::decode_attribute(attribute, frame.blink_enabled);
     const uint32_t foreground = pc::ega_rgb(frame.palette[colours.foreground]);
     const uint32_t background = pc::ega_rgb(frame.palette[colours.background]);
-    Pen pen = pen_of_rgb(foreground, background, mode, colours.foreground, colours.background);
+    Pen pen =
+        pen_of_rgb(foreground, background, mode, meant_pc_colour(frame.palette[colours.foreground]),
+                   meant_pc_colour(frame.palette[colours.background]));
     // One hue in two brightnesses, which many terminals show nearly alike: the character in
     // black on the light hues (green, cyan, brown and yellow, greys), else in white. Black's own
     // pair, dark grey on black, stays: every terminal tells those apart.

@@ -50,11 +50,14 @@ struct TerminalState {
 };
 
 // PC colour number 0..15 nearest to a 6-bit EGA palette register value, or to a 24-bit colour.
-// Where two are equally near, `meant` wins when it is one of them: a picture's colour index is
-// the PC colour the EGA shows it as by default, so a dark blue (0,0,85) halfway between black
-// and blue stays the blue it stands for.
+// Where two are equally near, `meant` wins when it is one of them (see meant_pc_colour): a dark
+// blue (0,0,85) halfway between black and blue stays the blue it stands for.
 int nearest_pc_colour(uint8_t palette_value);
 int nearest_pc_colour_rgb(uint32_t rgb, int meant = -1);
+// The PC colour a palette register value stands for: the standard colour of that value, else
+// its hue (each primary's two bits taken together) in the normal brightness, so that 0x08, the
+// EGA's dark blue, means blue.
+int meant_pc_colour(uint8_t palette_value);
 // The index 16..255 of the 256-colour palette's cube or grey ramp nearest to a 24-bit colour.
 int nearest_palette_256(uint32_t rgb);
 

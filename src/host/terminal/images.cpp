@@ -68,6 +68,8 @@ IndexedImage IndexedImage::of(const pc::Display& display) {
     image.height = pc::ega::height;
     image.pixels = display.surface;
     image.rgb = display.palette_rgb;
+    for (size_t i = 0; i < image.meant.size(); ++i)
+        image.meant[i] = static_cast<uint8_t>(meant_pc_colour(display.palette[i]));
     return image;
 }
 
@@ -533,8 +535,8 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
                 append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
             } else {
                 append_cell_pen(out, pen_was, cell.symbol, image.rgb[cell.ink_index],
-                                image.rgb[cell.paper_index], mode, cell.ink_index,
-                                cell.paper_index);
+                                image.rgb[cell.paper_index], mode, image.meant[cell.ink_index],
+                                image.meant[cell.paper_index]);
             }
             pc::append_utf8(out, cell.symbol);
         }

@@ -13,12 +13,14 @@
 
 namespace host {
 
-// An image of colour indexes 0..15 with the 24-bit colour of each index.
+// An image of colour indexes 0..15 with the 24-bit colour of each index, and the PC colour each
+// stands for (see meant_pc_colour).
 struct IndexedImage {
     int width = 0;
     int height = 0;
     const std::vector<uint8_t>* pixels = nullptr;  // width * height, row by row
     std::array<uint32_t, 16> rgb{};
+    std::array<uint8_t, 16> meant = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
     // The shown EGA surface seen through the attribute controller's palette.
     static IndexedImage of(const pc::Display& display);
