@@ -423,6 +423,32 @@ TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+size_t count_of(const std::string& text, const std::string& part, size_t from = 0) {
+    size_t n = 0;
+    for (size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// mlterm stops after one motion report where keys came before the reporting was switched on;
+// asked again once the first report has come, it goes on. It is asked once, not every report.
+TEST(Terminal, MotionReportingIsAskedForAgainAfterTheFirstReport) {
+    Terminal t(25, 80, Answer::plain);
+    t.send("ab");  // typed during the start
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    const std::string motion_on = "\x1b[?1003h";
+    const size_t before = t.output().size();
+    t.send("\x1b[<35;40;5M");
+    ASSERT_TRUE(t.wait_for([&] { return count_of(t.output(), motion_on, before) == 1; }, 5000));
+    t.send("\x1b[<35;41;5M");
+    t.pump(100);
+    t.send("\x1b[<35;41;6M");
+    t.pump(300);
+    EXPECT_EQ(count_of(t.output(), motion_on, before), 1u);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     Terminal t(25, 80, Answer::plain);
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));

@@ -34,6 +34,10 @@ constexpr std::string_view enter_sequence =
     "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view mouse_on = "\x1b[?1003h\x1b[?1006h";  // every motion, SGR coordinates
 constexpr std::string_view mouse_off = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// mlterm sends one motion report and then no more when keys were typed before the reporting
+// was switched on (at start, or back from a suspend); asked for it again once the first report
+// has come, it goes on. Every other terminal takes the repeat as the mode it already has.
+constexpr std::string_view mouse_motion_again = "\x1b[?1003h";
 // What we drew is cleared first: a terminal without an alternate screen (GNU screen without
 // "altscreen on") would otherwise keep it, with the shell's prompt in the middle of it.
 constexpr std::string_view leave_sequence =
@@ -187,6 +191,7 @@ void TerminalHost::enter_screen() {
                        std::string(cancel_sequence) + leave_bytes());
     write_all(enter_sequence);
     if (mouse_reporting_) write_all(mouse_on);
+    mouse_asked_again_ = false;
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
     update_size();
     full_redraw_ = true;
@@ -488,6 +493,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
 void TerminalHost::queue(const pc::DisplaySource& display,
                          const std::vector<TerminalEvent>& events) {
+    if (mouse_reporting_ && !mouse_asked_again_) {
+        for (const TerminalEvent& e : events) {
+            if (e.kind != TerminalEvent::Kind::mouse) continue;
+            mouse_asked_again_ = true;
+            write_all(mouse_motion_again);
+            break;
+        }
+    }
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
             case InputEvent::Kind::signal:

@@ -108,6 +108,7 @@ class TerminalHost : public pc::Host {
     ImageKind image_kind_ = ImageKind::symbols;
     bool keyboard_protocol_ = false;
     bool mouse_reporting_ = true;
+    bool mouse_asked_again_ = false;  // since the reporting was switched on
     std::optional<PixelSize> answered_cell_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
