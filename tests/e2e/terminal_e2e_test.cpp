@@ -557,23 +557,28 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
-// The image fills exactly the place of the 80x25 text screen at the terminal's cell size. Where
-// it reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor
-// going below it moves nothing; a taller terminal has room below and scrolling stays on.
+// The image fills the place of the 80x25 text screen at the terminal's cell size. Where it
+// reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor going
+// below it moves nothing, and a band of six rows shorter than the place, whose last band xterm
+// would leave out; a taller terminal has room below and scrolling stays on. A larger terminal
+// has a larger image, in the cells the symbols would fill; 24 rows one of 80x24 cells.
 TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     struct Case {
-        int cell_width, cell_height, rows;
+        int cell_width, cell_height, rows, columns;
         const char* raster;
         const char* scrolling;
     };
     const Case cases[] = {
-        {6, 13, 25, "\"1;1;480;325", "\x1b[?80h"},
-        {8, 16, 25, "\"1;1;640;400", "\x1b[?80h"},
-        {10, 22, 25, "\"1;1;800;550", "\x1b[?80h"},
-        {8, 16, 30, "\"1;1;640;400", "\x1b[?80l"},
+        {6, 13, 25, 80, "\"1;1;480;318", "\x1b[?80h"},
+        {8, 16, 25, 80, "\"1;1;640;390", "\x1b[?80h"},
+        {10, 22, 25, 80, "\"1;1;800;540", "\x1b[?80h"},
+        {8, 16, 30, 80, "\"1;1;640;400", "\x1b[?80l"},
+        {8, 16, 24, 80, "\"1;1;640;378", "\x1b[?80h"},
+        {8, 16, 50, 160, "\"1;1;1280;792", "\x1b[?80h"},
+        {8, 16, 60, 160, "\"1;1;1280;800", "\x1b[?80l"},
     };
     for (const Case& c : cases) {
-        Terminal t(c.rows, 80, Answer::sixel);
+        Terminal t(c.rows, c.columns, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");

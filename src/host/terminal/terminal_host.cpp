@@ -449,16 +449,20 @@ void TerminalHost::present(const pc::DisplaySource& source) {
             case ImageKind::sixel: {
                 // Scaled to fill the grid's cells exactly. An image that reaches the
                 // terminal's last row would move the screen up as the cursor goes below it, so
-                // there it is drawn with sixel scrolling off; a taller terminal has room below
-                // (and xterm drops the last text row of an image drawn with scrolling off).
+                // there it is drawn with sixel scrolling off; a taller terminal has room below.
+                // With scrolling off xterm leaves out every band of six rows that ends less
+                // than six rows above the screen's bottom: such an image ends a band earlier.
                 const PixelSize area = text_area_pixels();
+                const bool to_the_last_row = rows_ <= grid.rows;
+                const int height =
+                    to_the_last_row && area.height > 12 ? (area.height - 6) / 6 * 6 : area.height;
                 const std::vector<uint8_t> scaled =
-                    scale_image(image, area.width, area.height, drawn_texts_.line_art());
+                    scale_image(image, area.width, height, drawn_texts_.line_art());
                 IndexedImage fitted = image;
                 fitted.width = area.width;
-                fitted.height = area.height;
+                fitted.height = height;
                 fitted.pixels = &scaled;
-                out += rows_ > grid.rows ? sixel_scrolling_on : sixel_scrolling_off;
+                out += to_the_last_row ? sixel_scrolling_off : sixel_scrolling_on;
                 out += "\x1b[H" + encode_sixel(fitted);
                 break;
             }
