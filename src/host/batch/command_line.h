@@ -47,11 +47,12 @@ constexpr const char* report_usage =
     "       biorhythm --report NAME BIRTH FROM TO [--chart FILE.png] [--utf8]\n";
 constexpr const char* report_help =
     "  --report NAME BIRTH FROM TO\n"
-    "             compute one request with no screen: the dates are D.M.YYYY, the period runs\n"
-    "             from FROM to TO (at most 366 days). Its report is written to standard output\n"
-    "             exactly as bio.tab takes it (code page 866, CR LF); bio.tab is not touched.\n"
-    "             A request the form would refuse is refused with the form's reason, status 1.\n"
-    "  --chart FILE.png  with --report: also write the chart as a 640x350 PNG\n"
-    "  --utf8     with --report: write the report in UTF-8 with LF line ends\n";
+    "             compute one request with no screen (dates as D.M.YYYY, a period\n"
+    "             of at most 366 days) and write its report to standard output as\n"
+    "             bio.tab takes it (code page 866, CR LF); bio.tab is not touched.\n"
+    "             A request the form refuses is refused with its reason, status 1.\n"
+    "  --chart FILE.png\n"
+    "             with --report: write the chart too, as a 640x350 PNG\n"
+    "  --utf8     with --report: the report in UTF-8 with LF line ends\n";
 
 }  // namespace host::batch
