@@ -488,9 +488,9 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
-    // No cell size answered: the text screen's cells taken as 8x16.
+    // No cell size answered: the text screen's cells taken as 8x16, a band short of the bottom.
     ASSERT_TRUE(t.wait_for([&] {
-        return t.output().find("\x1bP0;1;0q\"1;1;640;400", before) != std::string::npos &&
+        return t.output().find("\x1bP0;1;0q\"1;1;640;390", before) != std::string::npos &&
                t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) !=
                    std::string::npos;
     })) << "no sixel image after Enter";
