@@ -557,6 +557,62 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
+// Each legend text has its curve's key beside it in the curve's colour, however the texts are
+// moved apart to fit the rows (at 25 and 24 rows two keys share a row of cells), and every
+// cell's background is the chart's black, even where a thick curve covers most of a cell.
+TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
+    struct Key {
+        const char* text;
+        Rgb colour;
+    };
+    const Key keys[] = {{"Intellectual", {255, 85, 255}},
+                        {"Emotional", {85, 255, 85}},
+                        {"Physical", {255, 255, 85}},
+                        {"Life's tonus", light_red}};
+    for (const auto& [rows, columns] : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+        Terminal t(rows, columns, Answer::plain);
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        t.send("\r");
+        const auto find = [&](const std::string& text) -> std::optional<std::pair<int, int>> {
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c + static_cast<int>(text.size()) <= columns; ++c) {
+                    int k = 0;
+                    while (k < static_cast<int>(text.size()) &&
+                           t.cell(r, c + k).chars[0] == static_cast<uint8_t>(text[k])) {
+                        ++k;
+                    }
+                    if (k == static_cast<int>(text.size())) return std::pair{r, c};
+                }
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(t.wait_for([&] { return find("Press <SPASE> to continue").has_value(); }))
+            << rows;
+        t.pump(200);
+        for (const Key& key : keys) {
+            const auto at = find(key.text);
+            ASSERT_TRUE(at) << key.text << " at " << columns << "x" << rows;
+            const auto [row, column] = *at;
+            int dots = 0;
+            for (int c = std::max(column - 10, 0); c < column; ++c) {
+                const uint32_t ch = t.cell(row, c).chars[0];
+                dots += ch > 0x2800 && ch <= 0x28FF && t.foreground(row, c) == key.colour;
+            }
+            EXPECT_GE(dots, 4) << key.text << " at " << columns << "x" << rows << ": "
+                               << t.row_text(row);
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                ASSERT_EQ(t.background(r, c), black)
+                    << r << "," << c << " at " << columns << "x" << rows << ": " << t.row_text(r);
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
 // The image fills the place of the 80x25 text screen at the terminal's cell size. Where it
 // reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor going
 // below it moves nothing, and a band of six rows shorter than the place, whose last band xterm

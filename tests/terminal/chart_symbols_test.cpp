@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,43 @@ TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     texts.on_call(call("initgraph", {3, 1}));
     texts.on_call(call("line", {0, 0, 5, 5}));
     EXPECT_TRUE(texts.line_art()) << "lines alone make line art";
+}
+
+// A legend's key is the horizontal line drawn by the call just before a text, in the text's
+// colour, ending at the text's point.
+TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
+    struct Case {
+        const char* what;
+        std::vector<graph::Call> before;  // after initgraph, before the text
+        std::optional<TextKey> key;
+    };
+    const auto line_call = [](std::vector<int> ends, int colour, int thickness = 1) {
+        graph::Call c = call("line", std::move(ends));
+        c.colour = colour;
+        c.thickness = thickness;
+        return c;
+    };
+    const Case cases[] = {
+        {"a key", {line_call({50, 310, 100, 310}, 13)}, TextKey{50, 100, 310, 1}},
+        {"drawn leftward", {line_call({100, 310, 50, 310}, 13)}, TextKey{50, 100, 310, 1}},
+        {"thick", {line_call({50, 310, 100, 310}, 13, 3)}, TextKey{50, 100, 310, 3}},
+        {"another colour", {line_call({50, 310, 100, 310}, 12)}, std::nullopt},
+        {"ending elsewhere", {line_call({100, 310, 150, 310}, 13)}, std::nullopt},
+        {"sloping", {line_call({50, 305, 100, 310}, 13)}, std::nullopt},
+        {"a call between",
+         {line_call({50, 310, 100, 310}, 13), call("setcolor", {13})},
+         std::nullopt},
+        {"no line", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        DrawnTexts texts;
+        texts.on_call(call("initgraph", {3, 1}));
+        for (const graph::Call& b : c.before) texts.on_call(b);
+        texts.on_call(text_call(100, 310, " Intellectual", 13, {100, 306, 170, 314},
+                                std::vector<int>(13, 100)));
+        ASSERT_EQ(texts.texts().size(), 1u) << c.what;
+        EXPECT_EQ(texts.texts()[0].key, c.key) << c.what;
+    }
 }
 
 TEST(PlaceTexts, EachTextAtTheCellNearestWhereItWasDrawn) {
@@ -289,6 +327,76 @@ TEST_F(SymbolCells, TextsAreCharactersAndTheirPixelsLeaveThePicture) {
             if (row != 7 || column < 10 || column > 13) {
                 EXPECT_NE(cell(cells, row, column).ink, 15) << row << "," << column;
             }
+}
+
+// Two keys 10 pixels apart share a row of cells at 25 rows, as their texts would: the texts
+// are moved apart, and each key goes with its text, in its own colour, its pattern kept.
+TEST_F(SymbolCells, EachKeyStaysBesideItsTextInItsColour) {
+    std::vector<DrawnText> texts = {drawn(100, 310, " Intellectual", 13),
+                                    drawn(100, 320, " Emotional", 10),
+                                    drawn(450, 320, " Life's tonus", 12)};
+    texts[0].key = TextKey{50, 100, 310, 1};
+    texts[1].key = TextKey{50, 100, 320, 1};
+    texts[2].key = TextKey{400, 450, 320, 3};
+    line(50, 101, 310, 1, 13);
+    line(50, 101, 320, 1, 10, 4);  // dotted: two pixels of every four
+    line(51, 101, 320, 1, 10, 4);
+    line(400, 451, 319, 3, 12);
+    for (const DrawnText& t : texts)
+        for (int x : t.glyph_x) pixels[t.ink.top * width + x] = t.colour;
+    const CellGrid grid{80, 25};
+    const std::vector<PlacedText> placed = place_texts(texts, grid);
+    ASSERT_EQ(placed.size(), 3u);
+    ASSERT_NE(placed[0].row, placed[1].row) << "the texts are moved apart";
+    const std::vector<SymbolCell> cells =
+        symbol_picture(image_of(pixels), texts, grid, SymbolStyle{SymbolSet::braille});
+    const auto dots = [&](int row, int column) {
+        const char32_t s = cell(cells, row, column).symbol;
+        return s > U'\u2800' && s <= U'\u28FF' ? __builtin_popcount(s - U'\u2800') : 0;
+    };
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const TextKey& key = *texts[k].key;
+        for (int column = key.left / 8; column < key.right / 8; ++column) {
+            EXPECT_GT(dots(placed[k].row, column), 0) << texts[k].text << " column " << column;
+            EXPECT_EQ(cell(cells, placed[k].row, column).ink, texts[k].colour)
+                << texts[k].text << " column " << column;
+        }
+        // Nothing of the key is left where it was drawn, when its text moved.
+        for (int row = 20; row <= 24; ++row) {
+            if (row == placed[k].row) continue;
+            for (int column = key.left / 8; column < key.right / 8; ++column)
+                EXPECT_NE(cell(cells, row, column).ink, texts[k].colour)
+                    << texts[k].text << " at " << row << "," << column;
+        }
+    }
+    EXPECT_GT(dots(placed[2].row, 52), dots(placed[1].row, 7)) << "the thick key looks thick";
+}
+
+// In line art a line is ink wherever it lies: a cell a thick line covers most of keeps the
+// picture's background as paper; only a cell wholly one colour is that colour.
+TEST_F(SymbolCells, LineArtCellsKeepThePicturesBackground) {
+    const CellGrid grid{192, 60};  // cells of 3.3 by 5.8 pixels
+    line(0, 640, 171, 3, 12);      // a thick curve along the axis
+    line(0, 640, 174, 1, 15);      // and the axis below it
+    for (int y = 60; y < 120; ++y)
+        for (int x = 300; x < 340; ++x) pixels[y * width + x] = 14;  // a filled box
+    struct Case {
+        bool paper_is_background;
+        int row, column;
+        uint8_t paper;
+    };
+    const Case cases[] = {
+        {false, 29, 50, 12}, {true, 29, 50, 0}, {true, 15, 95, 14}, {true, 5, 50, 0}};
+    for (const Case& c : cases) {
+        const SymbolStyle style{SymbolSet::braille, 1, true, c.paper_is_background};
+        const std::vector<SymbolCell> cells = draw_symbols(image_of(pixels), grid, style);
+        const SymbolCell& at = cells[static_cast<size_t>(c.row * grid.columns + c.column)];
+        EXPECT_EQ(at.paper, c.paper) << c.paper_is_background << " " << c.row << "," << c.column;
+        if (c.paper_is_background && c.row == 29) {
+            EXPECT_NE(at.symbol, U' ');
+            EXPECT_TRUE(at.ink == 12 || at.ink == 15) << int(at.ink);
+        }
+    }
 }
 
 TEST(EncodeCells, ColoursThroughTheModeAndCharactersThroughTheCharset) {

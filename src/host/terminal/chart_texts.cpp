@@ -88,8 +88,7 @@ void DrawnTexts::on_call(const graph::Call& call) {
         if (line_before && line_before->second == call.colour && call.arguments.size() == 2) {
             const TextKey& k = line_before->first;
             const int x = call.arguments[0];
-            if (call.arguments[1] == k.y && x == k.right && k.left < k.right)
-                key = k;
+            if (call.arguments[1] == k.y && x == k.right && k.left < k.right) key = k;
         }
         texts_.push_back(DrawnText{call.text, colour, call.ink, call.glyph_x, key});
         ++version_;

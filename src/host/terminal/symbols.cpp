@@ -120,8 +120,8 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
         for (int c = 0; c < 16; ++c)
             if (in_picture[c] > 0) weight[c] = 1.0 / static_cast<double>(in_picture[c]);
     }
-    const int background = static_cast<int>(
-        std::max_element(in_picture.begin(), in_picture.end()) - in_picture.begin());
+    const int background = static_cast<int>(std::max_element(in_picture.begin(), in_picture.end()) -
+                                            in_picture.begin());
     std::vector<SymbolCell> cells(static_cast<size_t>(grid.columns * grid.rows));
     const auto edge_x = [&](int column) { return column * image.width / grid.columns; };
     const auto edge_y = [&](int row) { return row * image.height / grid.rows; };
@@ -220,8 +220,8 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
             const int right = (column + 1) * image.width / grid.columns;
             uint32_t parts = 0;
             for (int across = 0; across < split.across; ++across) {
-                const int part_left = std::max(left + (right - left) * across / split.across,
-                                               std::max(k.left, 0));
+                const int part_left =
+                    std::max(left + (right - left) * across / split.across, std::max(k.left, 0));
                 const int part_right = std::min(left + (right - left) * (across + 1) / split.across,
                                                 std::min(k.right + 1, image.width));
                 bool ink = false;
