@@ -447,6 +447,69 @@ TEST(Charset, SingleByteCodePagesSendTheirOwnBytesAndStandInsForTheRest) {
     EXPECT_GT(koi8.single_byte_size(), 100u);
     EXPECT_EQ(unknown.single_byte_size(), 0u);
     EXPECT_EQ(utf16.single_byte_size(), 0u) << "not an extension of ASCII";
+    EXPECT_FALSE(utf8.with_line_drawing().has_line_drawing()) << "UTF-8 has the lines";
+}
+
+// Box lines a code page lacks are drawn as its own lines of the same arms, else from the
+// line drawing set (single lines for double ones), each line there between ESC ( 0 and
+// ESC ( B; other characters as before.
+TEST(Charset, MissingBoxLinesTakeTheirShapeFromTheCodePageOrTheLineDrawingSet) {
+    const TerminalCharset koi8u = TerminalCharset::single_byte("KOI8-U");
+    ASSERT_GT(koi8u.single_byte_size(), 100u) << "KOI8-U is not known to iconv";
+    const TerminalCharset ascii = TerminalCharset::ascii().with_line_drawing();
+    const TerminalCharset latin1 = TerminalCharset::single_byte("ISO-8859-1").with_line_drawing();
+    const auto bytes = [](const TerminalCharset& charset, char32_t c) {
+        std::string out;
+        charset.append(out, c);
+        return out;
+    };
+    // KOI8-U gave some of KOI8-R's lines to Ukrainian letters: each is drawn as the line of
+    // the same arms with the weights of most of them.
+    struct Same {
+        char32_t lacking, like;
+    };
+    for (const Same& c : {Same{U'╤', U'╦'}, Same{U'╥', U'┬'}, Same{U'╢', U'╣'}}) {
+        EXPECT_FALSE(koi8u.has(c.lacking)) << static_cast<uint32_t>(c.lacking);
+        EXPECT_EQ(bytes(koi8u, c.lacking), bytes(koi8u, c.like))
+            << static_cast<uint32_t>(c.lacking);
+        EXPECT_EQ(bytes(koi8u, c.lacking).size(), 1u);
+    }
+    struct Case {
+        const TerminalCharset& charset;
+        char32_t c;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {ascii, U'╔', "\x1b(0l\x1b(B"},
+        {ascii, U'╗', "\x1b(0k\x1b(B"},
+        {ascii, U'╚', "\x1b(0m\x1b(B"},
+        {ascii, U'╝', "\x1b(0j\x1b(B"},
+        {ascii, U'═', "\x1b(0q\x1b(B"},
+        {ascii, U'║', "\x1b(0x\x1b(B"},
+        {ascii, U'╟', "\x1b(0t\x1b(B"},
+        {ascii, U'╡', "\x1b(0u\x1b(B"},
+        {ascii, U'╧', "\x1b(0v\x1b(B"},
+        {ascii, U'╤', "\x1b(0w\x1b(B"},
+        {ascii, U'╪', "\x1b(0n\x1b(B"},
+        {ascii, U'▒', "\x1b(0a\x1b(B"},
+        {ascii, U'°', "\x1b(0f\x1b(B"},
+        {ascii, U'█', "#"},
+        {ascii, U'a', "a"},
+        {ascii, U'Ж', "?"},
+        {latin1, U'°', "\xb0"},
+        {latin1, U'┼', "\x1b(0n\x1b(B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytes(c.charset, c.c), c.bytes) << static_cast<uint32_t>(c.c);
+
+    // In a run of characters the set changes only where it must: for the characters from 0x5F
+    // on, which it shows as other shapes.
+    std::string out;
+    bool in_line_drawing = false;
+    for (char32_t c : std::u32string(U"╔═ A║_║b")) ascii.append(out, c, in_line_drawing);
+    TerminalCharset::end_line_drawing(out, in_line_drawing);
+    EXPECT_EQ(out, "\x1b(0lq Ax\x1b(B_\x1b(0x\x1b(Bb");
+    EXPECT_FALSE(in_line_drawing);
 }
 
 }  // namespace

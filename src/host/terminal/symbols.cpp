@@ -272,15 +272,17 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
                          const TerminalCharset& charset) {
     std::string out = "\x1b[0m";
     std::optional<Pen> pen_was;
+    bool in_line_drawing = false;
     for (int row = 0; row < grid.rows; ++row) {
         out += "\x1b[" + std::to_string(row + 1) + "H";
         for (int column = 0; column < grid.columns; ++column) {
             const SymbolCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
             append_cell_pen(out, pen_was, cell.symbol, rgb[cell.ink & 15], rgb[cell.paper & 15],
                             mode, cell.ink & 15, cell.paper & 15);
-            charset.append(out, cell.symbol);
+            charset.append(out, cell.symbol, in_line_drawing);
         }
     }
+    TerminalCharset::end_line_drawing(out, in_line_drawing);
     return out;
 }
 
