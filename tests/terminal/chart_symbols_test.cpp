@@ -502,13 +502,12 @@ TEST(Charset, MissingBoxLinesTakeTheirShapeFromTheCodePageOrTheLineDrawingSet) {
     for (const Case& c : cases)
         EXPECT_EQ(bytes(c.charset, c.c), c.bytes) << static_cast<uint32_t>(c.c);
 
-    // In a run of characters the set changes only where it must: for the characters from 0x5F
-    // on, which it shows as other shapes.
+    // In a run of characters the set changes only where it must: a blank is a blank in both.
     std::string out;
     bool in_line_drawing = false;
-    for (char32_t c : std::u32string(U"╔═ A║_║b")) ascii.append(out, c, in_line_drawing);
+    for (char32_t c : std::u32string(U"╔═ A║_║ b")) ascii.append(out, c, in_line_drawing);
     TerminalCharset::end_line_drawing(out, in_line_drawing);
-    EXPECT_EQ(out, "\x1b(0lq Ax\x1b(B_\x1b(0x\x1b(Bb");
+    EXPECT_EQ(out, "\x1b(0lq \x1b(BA\x1b(0x\x1b(B_\x1b(0x \x1b(Bb");
     EXPECT_FALSE(in_line_drawing);
 }
 

@@ -53,7 +53,7 @@ TEST(FrameEncoder, CharactersInTheTerminalsCharacterSet) {
         {TerminalCharset::single_byte("KOI8-R"), "\xa5", "\xf0"},
         {TerminalCharset::single_byte("CP866"), "\xc9", "\x8f"},
         {TerminalCharset::ascii(), "+", "?"},
-        {TerminalCharset::ascii().with_line_drawing(), "\x1b(0l", "?"},
+        {TerminalCharset::ascii().with_line_drawing(), "\x1b(0l", "\x1b(B?"},
         {TerminalCharset::single_byte("KOI8-R").with_line_drawing(), "\xa5", "\xf0"},
         {TerminalCharset::single_byte("ISO-8859-5").with_line_drawing(), "\x1b(0l", "\xbf"},
     };

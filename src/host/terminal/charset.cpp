@@ -189,8 +189,9 @@ bool TerminalCharset::has(char32_t c) const {
 
 void TerminalCharset::append(std::string& out, char32_t c, bool& in_line_drawing) const {
     if (c >= 0x20 && c < 0x7F) {
-        // The line drawing set differs from ASCII only from 0x5F on.
-        if (c >= 0x5F) end_line_drawing(out, in_line_drawing);
+        // Only the blank is the same in the line drawing set everywhere: the VT100's differs
+        // from 0x5F on, urxvt's also has arrows and blocks for A to G.
+        if (c != U' ') end_line_drawing(out, in_line_drawing);
         out.push_back(static_cast<char>(c));
     } else if (utf8_ && has(c)) {
         end_line_drawing(out, in_line_drawing);
