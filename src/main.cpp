@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr const char* usage = "Usage: biorhythm [--window | --terminal | --help | --version]\n";
+constexpr const char* usage =
+    "Usage: biorhythm [--window | --terminal | --desktop-run | --help | --version]\n";
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
@@ -52,6 +53,8 @@ enum class HostKind { terminal, window };
 
 std::optional<HostKind> host_option(const char* argument) {
     if (std::strcmp(argument, "--window") == 0) return HostKind::window;
+    // The desktop's launcher: a window whose run works in a folder of its own.
+    if (std::strcmp(argument, "--desktop-run") == 0) return HostKind::window;
     if (std::strcmp(argument, "--terminal") == 0) return HostKind::terminal;
     return std::nullopt;
 }
@@ -111,6 +114,9 @@ int main(int argc, char** argv) {
                 "\n"
                 "  --window   show it in a desktop window (F11 or Alt+Enter: full screen)\n"
                 "  --terminal run it in this terminal\n"
+                "  --desktop-run  as the desktop's launcher starts it: a window, working in a\n"
+                "             new folder under ~/.local/share/biorhythm/runs, so that the\n"
+                "             reports of earlier runs are kept\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n");
             return 0;

@@ -362,6 +362,13 @@ class WindowRun {
         XFlush(display_);
     }
 
+    // The keyboard focus given to the window, as a window manager gives it to a new window
+    // (the mouse is the PC's only over the window that has the keyboard).
+    void focus() {
+        XSetInputFocus(display_, window(), RevertToParent, CurrentTime);
+        XSync(display_, False);
+        sleep_ms(100);
+    }
     // The keyboard focus taken from the window, as when another window is chosen.
     void focus_elsewhere() {
         XSetInputFocus(display_, None, RevertToNone, CurrentTime);
@@ -617,6 +624,7 @@ TEST_F(Desktop, HelpAndTheBlinkingErrorDialogCloseOnSpace) {
 TEST_F(Desktop, MouseMotionMovesTheFocusAndSigtermEndsWith143KeepingTheReport) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.focus();
     // Three rows' height of the 960x720 window (28 pixels a row) is 48 mickeys: one Down.
     ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "84"}));
     ASSERT_TRUE(r.wait_for(birth_day_edited, generous_ms, "focus on the day of birth"));
