@@ -38,6 +38,10 @@ Rect monitor_rect(int window_w, int window_h) {
         h = window_h;
         w = window_h * monitor::aspect_width / monitor::aspect_height;
     }
+    if (w > monitor::largest_width) {
+        w = monitor::largest_width;
+        h = monitor::largest_height;
+    }
     return Rect{(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 

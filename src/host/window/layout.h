@@ -29,9 +29,14 @@ constexpr int preferred_height = 720;
 // times.
 constexpr int picture_share_numerator = 35;
 constexpr int picture_share_denominator = 36;
+// The monitor is never drawn larger than this (a 4:3 screen of 4096x2304's height): a window
+// made larger than any screen shows it centred in black, and its memory stays bounded.
+constexpr int largest_width = 3072;
+constexpr int largest_height = 2304;
 }  // namespace monitor
 
-// The largest 4:3 rectangle in a window of this size, centred; black bars fill the rest.
+// The largest 4:3 rectangle in a window of this size, up to the largest monitor, centred;
+// black bars fill the rest.
 Rect monitor_rect(int window_w, int window_h);
 
 // The picture area inside the monitor, centred, with the overscan border around it.
