@@ -494,6 +494,12 @@ void WindowHost::apply(const KeyTranslator::Result& result) {
             break;
         case WindowAction::close:
             end_run(0);
+        case WindowAction::screenshot:
+            save_screenshot();
+            break;
+        case WindowAction::paste:
+            paste_clipboard();
+            break;
     }
 }
 
@@ -644,10 +650,12 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
+        expire_notice(now);
         hand_over_motion(now);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
         std::optional<int64_t> wake = wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
+        if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
         if (const std::optional<int64_t> due = stretch_.due_ms()) {
             wake = wake ? std::min(*wake, *due) : *due;
         }
