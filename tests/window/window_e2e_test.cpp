@@ -315,8 +315,11 @@ class WindowRun {
         XDestroyWindow(display_, window());
         XSync(display_, False);
     }
-    // The test's own connection is dropped unclosed, for a display about to go away.
-    void forget_display() { display_ = nullptr; }
+    // The test's own connection closed, before the display goes away.
+    void close_display() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
     // Peak and present memory of the program, in MiB (VmHWM and VmRSS).
     std::pair<double, double> memory_mib() const {
         std::istringstream status(read_bytes(fs::path("/proc") / std::to_string(pid_) / "status"));
@@ -795,7 +798,7 @@ TEST_F(Desktop, SigtermWhileTheDisplayIsFrozenEndsWith143KeepingTheReport) {
 TEST_F(Desktop, TheDisplayGoingAwayEndsInOurWordsWithStatus1KeepingTheReport) {
     WindowRun r(*x_);
     one_report(r);
-    r.forget_display();
+    r.close_display();
     x_->stop();
     EXPECT_EQ(r.wait_exit(), 1);
     EXPECT_NE(r.err().find("biorhythm: the display went away; every report is in bio.tab"),
