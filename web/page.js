@@ -242,16 +242,34 @@
     typeCharacters(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
   });
 
-  // The key pad: each button is the PC key it names. A press keeps the focus where it was, so
-  // that the system keyboard stays open.
+  // The key pad: each button is the PC key it names. A finger's press counts when it lifts
+  // (not a drag or a scroll, which cancel it) without waiting for a click; the click that may
+  // follow is that same press. The keyboard and the mouse press it by its click. A press keeps
+  // the focus where it was, so that the system keyboard stays open.
+  const sameTouchClickMs = 1000;
+  let lastTouched = { button: null, at: 0 };
+  function pressPadKey(button) {
+    const { key } = button.dataset;
+    pushKey(button.dataset.code || key, key, 'ctrl' in button.dataset ? modifierBits.ctrl : 0);
+  }
   pad.addEventListener('mousedown', (e) => {
     if (e.target.closest('button')) e.preventDefault();
+  });
+  pad.addEventListener('contextmenu', (e) => e.preventDefault());
+  pad.addEventListener('pointerup', (e) => {
+    const button = e.target.closest('button');
+    if (!button || e.pointerType === 'mouse') return;
+    lastTouched = { button, at: performance.now() };
+    pressPadKey(button);
   });
   pad.addEventListener('click', (e) => {
     const button = e.target.closest('button');
     if (!button) return;
-    const { key } = button.dataset;
-    pushKey(button.dataset.code || key, key, 'ctrl' in button.dataset ? modifierBits.ctrl : 0);
+    if (lastTouched.button === button && performance.now() - lastTouched.at < sameTouchClickMs) {
+      lastTouched = { button: null, at: 0 };
+      return;
+    }
+    pressPadKey(button);
   });
   function showPad(shown) {
     pad.hidden = !shown;
@@ -287,6 +305,10 @@
     const at = pictureAt(e);
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
     push({ kind: kinds.leftPress, modifiers: modifiersOf(e) });
+  });
+  // The end of a touch opens the system keyboard (it comes before a click, if one comes).
+  screen.addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'mouse') typing.focus();
   });
   screen.addEventListener('click', () => {
     if (lastPointerType !== 'mouse') typing.focus();
@@ -395,16 +417,26 @@
 
   // The rows that changed are said when a window or a dialog opens; otherwise the row of the
   // focused field, with its value.
+  const cp866Characters = Array.from({ length: 256 }, (_, i) => cp866.decode(Uint8Array.of(i)));
+
   function showTextScreen(cells) {
-    const characters = new Uint8Array(cells.length);
     let cursor = -1;
-    for (let i = 0; i < cells.length; i += 1) {
-      characters[i] = cells[i] & 0xff;
-      if (cells[i] >> 8 === cursorAttribute && cursor < 0) cursor = i;
-    }
     const rows = [];
-    for (let row = 0; row * 80 < characters.length; row += 1) {
-      rows.push(cleanLine(cp866.decode(characters.subarray(row * 80, row * 80 + 80))));
+    for (let row = 0; row * 80 < cells.length; row += 1) {
+      let text = '';
+      for (let i = row * 80; i < row * 80 + 80 && i < cells.length; i += 1) {
+        const character = cells[i] & 0xff;
+        const attribute = cells[i] >> 8;
+        if (attribute === cursorAttribute && cursor < 0) cursor = i;
+        // A field begins where the colours change: "Your name:" and what it holds read apart.
+        // The cursor's cell is part of its field.
+        const before = i > row * 80 ? cells[i - 1] >> 8 : attribute;
+        if (attribute !== before && attribute !== cursorAttribute && before !== cursorAttribute) {
+          text += ' ';
+        }
+        text += cp866Characters[character];
+      }
+      rows.push(cleanLine(text));
     }
     const changed = rows.filter((text, row) => text !== shownRows[row] && text);
     const cursorRow = cursor < 0 ? -1 : Math.floor(cursor / 80);

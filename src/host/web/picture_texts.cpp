@@ -2,6 +2,7 @@
 #include "host/web/picture_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace host {
@@ -10,6 +11,27 @@ namespace {
 
 // Texts whose middles lie this close (pixels) stand on one line.
 constexpr int same_line = 5;
+
+bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A date drawn as a text of dots with its numbers drawn into the gaps reads with gaps either
+// side of each dot: "29 . 1 . 1991" is read as the date it shows.
+std::string closed_dates(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' && !out.empty()) {
+            const bool before_dot = i + 2 < text.size() && text[i + 1] == '.' &&
+                                    digit(out.back()) && (digit(text[i + 2]) || text[i + 2] == ' ');
+            const bool after_dot = out.size() >= 2 && out.back() == '.' &&
+                                   digit(out[out.size() - 2]) && i + 1 < text.size() &&
+                                   digit(text[i + 1]);
+            if (before_dot || after_dot) continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 struct Glyph {
     int x;      // where it begins
@@ -45,8 +67,8 @@ std::vector<std::string> PictureTexts::lines() const {
         });
         if (line == lines.end()) line = lines.insert(lines.end(), Line{middle, {}});
         const size_t n = t.text.size();
-        const int advance = std::max(1, static_cast<int>((t.ink.right - t.glyph_x[0]) /
-                                                         static_cast<int>(n)));
+        const int advance =
+            std::max(1, static_cast<int>((t.ink.right - t.glyph_x[0]) / static_cast<int>(n)));
         for (size_t i = 0; i < n; ++i) {
             if (t.text[i] == ' ') continue;
             const int right = i + 1 < n ? t.glyph_x[i + 1] : t.ink.right;
@@ -68,7 +90,7 @@ std::vector<std::string> PictureTexts::lines() const {
             text += g.c;
             last = &g;
         }
-        out.push_back(text);
+        out.push_back(closed_dates(text));
     }
     return out;
 }
