@@ -50,13 +50,15 @@ class ResultFile {
     std::string close() {
         check_name();
         if (file_.close() && !unnamed_) return {};
+        const std::string quoted_name = std::string(1, '"').append(result_file_name).append(1, '"');
         std::string text = "biorhythm: ";
         if (unnamed_) {
-            text += "\"" + std::string(result_file_name) +
-                    "\" was deleted while the program ran: its reports are lost";
+            text += quoted_name;
+            text += " was deleted while the program ran: its reports are lost";
         } else if (file_.interrupted_by()) {
-            text += "the run ended before \"" + std::string(result_file_name) +
-                    "\" took every report (nothing was reading it)";
+            text += "the run ended before ";
+            text += quoted_name;
+            text += " took every report (nothing was reading it)";
         } else {
             text += file_problem("could not write all reports to", file_.error());
         }

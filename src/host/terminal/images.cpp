@@ -2,14 +2,13 @@
 // pictures in block symbols, each cell the block and two colours nearest its pixels.
 #include "host/terminal/images.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "host/common/png.h"
 #include "platform/machine/code_page_866.h"
 
 namespace host {
@@ -68,6 +67,8 @@ IndexedImage IndexedImage::of(const pc::Display& display) {
     image.height = pc::ega::height;
     image.pixels = display.surface;
     image.rgb = display.palette_rgb;
+    for (size_t i = 0; i < image.meant.size(); ++i)
+        image.meant[i] = static_cast<uint8_t>(meant_pc_colour(display.palette[i]));
     return image;
 }
 
@@ -234,56 +235,11 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
     return out;
 }
 
-namespace {
-
-void append_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void append_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    append_u32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
-    append_u32(out, static_cast<uint32_t>(crc));
-}
-
-}  // namespace
-
 std::vector<uint8_t> encode_palette_png(const IndexedImage& image) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    append_u32(header, static_cast<uint32_t>(image.width));
-    append_u32(header, static_cast<uint32_t>(image.height));
-    header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, palette, deflate, no filter, plain
-    append_chunk(png, "IHDR", header);
-    std::vector<uint8_t> palette;
-    for (uint32_t c : image.rgb) {
-        palette.insert(palette.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                       static_cast<uint8_t>(c)});
-    }
-    append_chunk(png, "PLTE", palette);
-    const size_t row_bytes = static_cast<size_t>(image.width + 1) / 2;
-    std::vector<uint8_t> raw;
-    raw.reserve((row_bytes + 1) * static_cast<size_t>(image.height));
-    const std::vector<uint8_t>& px = *image.pixels;
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);  // no filter: the runs of one colour compress well as they are
-        const uint8_t* line = px.data() + static_cast<size_t>(y) * image.width;
-        for (int x = 0; x < image.width; x += 2) {
-            const uint8_t low = x + 1 < image.width ? (line[x + 1] & 15) : 0;
-            raw.push_back(static_cast<uint8_t>((line[x] & 15) << 4 | low));
-        }
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
     // The fastest level: at 4 bits a pixel the better levels gain a kilobyte for milliseconds.
-    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 1);
-    packed.resize(packed_size);
-    append_chunk(png, "IDAT", packed);
-    append_chunk(png, "IEND", {});
-    return png;
+    return common::encode_palette_png(
+        common::PaletteImage{image.width, image.height, *image.pixels, image.rgb},
+        common::fastest_compression);
 }
 
 std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {
@@ -411,6 +367,45 @@ double explained(const Sum& ink, const Sum& paper) {
     return e;
 }
 
+// The colour indexes of a cell's parts: its commonest colour and its commonest other, the
+// other going to the part that has more of it (the whole cell is paper without a shape).
+void colour_indexes(ShadedCell& cell, const BlockShape* shape, const IndexedImage& image, int left,
+                    int top, int width, int height) {
+    std::array<int, 16> ink{}, paper{};
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line =
+            image.pixels->data() + static_cast<size_t>(top + y) * image.width + left;
+        for (int x = 0; x < width; ++x) {
+            bool inked = false;
+            if (shape && shape->quadrants != 0) {
+                const int q = (x >= width * 4 / 8 ? 1 : 0) + (y >= height * 4 / 8 ? 2 : 0);
+                inked = (shape->quadrants & (1u << q)) != 0;
+            } else if (shape) {
+                inked = x >= width * shape->left / 8 && x < width * shape->right / 8 &&
+                        y >= height * shape->top / 8 && y < height * shape->bottom / 8;
+            }
+            ++(inked ? ink : paper)[line[x] & 15];
+        }
+    }
+    int first = 0, second = -1;
+    for (int c = 1; c < 16; ++c)
+        if (ink[c] + paper[c] > ink[first] + paper[first]) first = c;
+    for (int c = 0; c < 16; ++c) {
+        if (c != first && ink[c] + paper[c] > 0 &&
+            (second < 0 || ink[c] + paper[c] > ink[second] + paper[second])) {
+            second = c;
+        }
+    }
+    cell.paper_index = cell.ink_index = static_cast<uint8_t>(first);
+    if (second < 0 || !shape) return;
+    int ink_total = 0, paper_total = 0;
+    for (int c = 0; c < 16; ++c) ink_total += ink[c], paper_total += paper[c];
+    // Which part has the larger share of the second colour (as fractions, multiplied out).
+    const bool ink_has_more = static_cast<int64_t>(ink[second]) * paper_total >=
+                              static_cast<int64_t>(paper[second]) * ink_total;
+    (ink_has_more ? cell.ink_index : cell.paper_index) = static_cast<uint8_t>(second);
+}
+
 }  // namespace
 
 std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
@@ -438,8 +433,8 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
                     one_colour = one_colour && (line[x] & 15) == first;
             }
             if (one_colour) {
-                cells[static_cast<size_t>(row * grid.columns + column)] = {U' ', image.rgb[first],
-                                                                           image.rgb[first]};
+                cells[static_cast<size_t>(row * grid.columns + column)] = {
+                    U' ', image.rgb[first], image.rgb[first], first, first};
                 continue;
             }
             const CellSums sums(table, colours, image, left, top, right - left, bottom - top);
@@ -453,6 +448,7 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
             cell = {U' ', mean_rgb(whole), mean_rgb(whole)};
             // A symbol must explain more than the plain cell does, by a hair, to be chosen.
             double best = explained(whole, {}) + 1e-6;
+            const BlockShape* chosen = nullptr;
             for (const BlockShape& shape : block_shapes) {
                 Sum ink{};
                 if (shape.quadrants == 0) {
@@ -470,8 +466,10 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
                 if (e > best) {
                     best = e;
                     cell = {shape.symbol, mean_rgb(ink), mean_rgb(paper)};
+                    chosen = &shape;
                 }
             }
+            colour_indexes(cell, chosen, image, left, top, right - left, bottom - top);
         }
     }
     return cells;
@@ -487,7 +485,13 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
         out.push_back('H');
         for (int x = 0; x < columns; ++x) {
             const ShadedCell& cell = cells[static_cast<size_t>(y * columns + x)];
-            append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
+            if (mode == ColourMode::truecolor || mode == ColourMode::ansi256) {
+                append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
+            } else {
+                append_cell_pen(out, pen_was, cell.symbol, image.rgb[cell.ink_index],
+                                image.rgb[cell.paper_index], mode, image.meant[cell.ink_index],
+                                image.meant[cell.paper_index]);
+            }
             pc::append_utf8(out, cell.symbol);
         }
     }
