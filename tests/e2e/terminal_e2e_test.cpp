@@ -203,6 +203,14 @@ class Terminal {
 
     bool form_shown() { return row_text(11).find("Your name:") != std::string::npos; }
 
+    // Waits for the entry form: after the start (the opening picture pauses), or back from a
+    // chart or a dialog. A failure shows the screen as it is.
+    ::testing::AssertionResult wait_for_form(int timeout_ms = generous_ms) {
+        if (wait_for([&] { return form_shown(); }, timeout_ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no form on the screen:\n" << screen_text();
+    }
+
     // Exit status, or -1 when the program did not end in time.
     int wait_exit(int timeout_ms = generous_ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -251,6 +259,12 @@ class Terminal {
             vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
             pc::append_utf8(out, cell.chars[0] ? cell.chars[0] : ' ');
         }
+        return out;
+    }
+
+    std::string screen_text() const {
+        std::string out;
+        for (int row = 0; row < rows_; ++row) out += row_text(row) + "\n";
         return out;
     }
 
@@ -363,7 +377,7 @@ const fs::path golden = fs::path(BIORHYTHM_SOURCE_DIR) / "tests/golden/report/wo
 
 TEST(Terminal, FormAsDrawnThenEscLeavesCleanly) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_TRUE(t.altscreen());
     EXPECT_FALSE(t.cursor_visible());
     EXPECT_EQ(t.mouse(), VTERM_PROP_MOUSE_MOVE);
@@ -386,7 +400,7 @@ TEST(Terminal, FormAsDrawnThenEscLeavesCleanly) {
 
 TEST(Terminal, CyrillicNameIsShownInTheField) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("Иван Петров");
     EXPECT_TRUE(t.wait_for_text(11, "Your name:Иван Петров", 5000)) << t.row_text(11);
     t.send("\x1b");
@@ -395,7 +409,7 @@ TEST(Terminal, CyrillicNameIsShownInTheField) {
 
 TEST(Terminal, KeysFasterThanTheKeyboardBufferAreKept) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("ABCDEFGHIJKLMNOPQRSTUVWX");  // one read, more keys than the BIOS buffer holds
     EXPECT_TRUE(t.wait_for_text(11, "Your name:ABCDEFGHIJKLMNOPQRSTUVWX", 5000)) << t.row_text(11);
     t.send("\x1b");
@@ -407,7 +421,7 @@ TEST(Terminal, KeysFasterThanTheKeyboardBufferAreKept) {
 // Down and lose the rest.
 TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send(right);
     t.pump(30);
     t.send("5");  // the day of birth; the blank day below then takes 5 as well
@@ -435,7 +449,7 @@ size_t count_of(const std::string& text, const std::string& part, size_t from = 
 TEST(Terminal, MotionReportingIsAskedForAgainAfterTheFirstReport) {
     Terminal t(25, 80, Answer::plain);
     t.send("ab");  // typed during the start
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     const std::string motion_on = "\x1b[?1003h";
     const size_t before = t.output().size();
     t.send("\x1b[<35;40;5M");
@@ -451,7 +465,7 @@ TEST(Terminal, MotionReportingIsAskedForAgainAfterTheFirstReport) {
 
 TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send(f1);
     ASSERT_TRUE(t.wait_for_text(6, "control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse.", 5000))
         << t.row_text(6);
@@ -484,7 +498,7 @@ TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
 
 TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     Terminal t(25, 80, Answer::sixel);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
@@ -496,7 +510,7 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     })) << "no sixel image after Enter";
     t.pump(300);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_NE(t.row_text(11).find("John Smith"), std::string::npos);
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
@@ -512,7 +526,7 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
 
 TEST(Terminal, ChartAsKittyImageWhereTheTerminalHasKittyGraphics) {
     Terminal t(25, 80, Answer::kitty);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
@@ -522,7 +536,7 @@ TEST(Terminal, ChartAsKittyImageWhereTheTerminalHasKittyGraphics) {
     })) << "no kitty image after Enter";
     EXPECT_EQ(t.output().find("\x1bP0;1;0q", before), std::string::npos);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.output().rfind("\x1b_Ga=d,d=A"), std::string::npos) << "images removed at exit";
@@ -530,7 +544,7 @@ TEST(Terminal, ChartAsKittyImageWhereTheTerminalHasKittyGraphics) {
 
 TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     Terminal t(25, 80, Answer::none);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
@@ -551,7 +565,7 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_NE(t.row_text(1).find("John Smith"), std::string::npos) << t.row_text(1);
     EXPECT_EQ(t.output().find("\x1bP", before), std::string::npos) << "no sixel without the answer";
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
@@ -571,7 +585,7 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
                         {"Life's tonus", light_red}};
     for (const auto& [rows, columns] : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
         Terminal t(rows, columns, Answer::plain);
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        ASSERT_TRUE(t.wait_for_form()) << rows;
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         t.send("\r");
         const auto find = [&](const std::string& text) -> std::optional<std::pair<int, int>> {
@@ -607,7 +621,7 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
                 ASSERT_EQ(t.background(r, c), black)
                     << r << "," << c << " at " << columns << "x" << rows << ": " << t.row_text(r);
         t.send(" ");
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        ASSERT_TRUE(t.wait_for_form()) << rows;
         t.send("\x1b");
         EXPECT_EQ(t.wait_exit(), 0);
     }
@@ -636,7 +650,7 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     for (const Case& c : cases) {
         Terminal t(c.rows, c.columns, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        ASSERT_TRUE(t.wait_for_form());
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         const size_t before = t.output().size();
         t.send("\r");
@@ -657,7 +671,7 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
         ASSERT_TRUE(last != std::string::npos && last >= before) << c.rows << " rows";
         EXPECT_EQ(t.output().substr(last, 6), c.scrolling) << c.rows << " rows";
         t.send(" ");
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        ASSERT_TRUE(t.wait_for_form());
         t.send("\x1b");
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_NE(t.output().rfind("\x1b[?80l"), std::string::npos) << "scrolling given back";
@@ -669,7 +683,7 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
 TEST(Terminal, KeyboardEnhancementWhereTheTerminalHasIt) {
     Terminal t(25, 80, Answer::plain);
     t.replies.keyboard_protocol = true;
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_NE(t.output().find("\x1b[>1u"), std::string::npos);
     t.send("\x1b[97;3u");  // Alt+A: nothing happens, and it is no Esc
     t.send("A");
@@ -697,7 +711,7 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
          {Case{Answer::plain, "LANG=C.UTF-8", "┌──┐"}, Case{Answer::none, "LANG=C", "+==+"}}) {
         Terminal t(25, 80, c.answer, {c.lang});
         t.replies.cursor_column = 3;
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+        ASSERT_TRUE(t.wait_for_form());
         const std::string top = t.row_text(0);
         const size_t one = top.size() / 80;  // bytes of a character: all alike in this row
         EXPECT_EQ(top.substr(0, 2 * one) + top.substr(top.size() - 2 * one), c.top_row)
@@ -713,7 +727,7 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
         })) << t.row_text(24);
         EXPECT_NE(t.row_text(0).find("<< BIORITHMS >>"), std::string::npos) << t.row_text(0);
         t.send(" ");
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        ASSERT_TRUE(t.wait_for_form());
         t.send("\x1b");
         EXPECT_EQ(t.wait_exit(), 0);
         const std::string& out = t.output();
@@ -734,14 +748,14 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
 TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
     Terminal t(25, 80, Answer::plain, {"LANG=ru_RU.KOI8-R"});
     t.replies.cursor_column = 3;
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "\xe9\xd7\xc1\xce", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] {
         return t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
     })) << t.row_text(24);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     // The name field is 24 characters wide.
@@ -754,7 +768,7 @@ TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
 
 TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {
     Terminal t(25, 80, Answer::plain, {"LANG=C"});
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
@@ -762,13 +776,13 @@ TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {
 
 TEST(Terminal, SigtermEndsWith143AndKeepsTheReport) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
     t.pump(300);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     kill(t.pid(), SIGTERM);
     EXPECT_EQ(t.wait_exit(), 143);
     expect_terminal_given_back(t);
@@ -777,7 +791,7 @@ TEST(Terminal, SigtermEndsWith143AndKeepsTheReport) {
 
 TEST(Terminal, CtrlCEndsWith130) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("\x03");
     EXPECT_EQ(t.wait_exit(), 130);
     expect_terminal_given_back(t);
@@ -785,7 +799,7 @@ TEST(Terminal, CtrlCEndsWith130) {
 
 TEST(Terminal, CtrlZSuspendsWithTheTerminalGivenBackAndRedrawsOnResume) {
     Terminal t(25, 80, Answer::plain, Launch{.job_control = true});
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("Ann");
     ASSERT_TRUE(t.wait_for_text(11, "Your name:Ann", 5000));
     t.send("\x1a");
@@ -803,7 +817,7 @@ TEST(Terminal, CtrlZSuspendsWithTheTerminalGivenBackAndRedrawsOnResume) {
 // for good, so Ctrl+Z is ignored and typing goes on.
 TEST(Terminal, CtrlZIsIgnoredWhereNothingCouldContinueTheProgram) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("Ann");
     ASSERT_TRUE(t.wait_for_text(11, "Your name:Ann", 5000));
     t.send("\x1a");
@@ -831,7 +845,7 @@ class FatalSignal : public ::testing::TestWithParam<int> {};
 // The terminal is given back from the handler, and the process still dies of the signal.
 TEST_P(FatalSignal, GivesTheTerminalBackAndDiesOfIt) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     kill(t.pid(), GetParam());
     EXPECT_EQ(t.wait_exit(), 1000 + GetParam());
     expect_terminal_given_back(t);
@@ -848,13 +862,13 @@ void full_disk(const fs::path& dir) { fs::create_symlink("/dev/full", dir / "bio
 
 TEST(Terminal, ReportsOnAFullDiskAreSaidWithTheReason) {
     Terminal t(25, 80, Answer::plain, Launch{.prepare = full_disk});
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
     t.pump(300);
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 1);
     EXPECT_NE(t.output().find("No space left on device"), std::string::npos)
@@ -865,7 +879,7 @@ TEST(Terminal, ReportsOnAFullDiskAreSaidWithTheReason) {
 // changes nothing, and the message about the lost reports is still written.
 TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
     Terminal t(25, 80, Answer::plain, Launch{.prepare = full_disk});
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     t.send("\r");
     ASSERT_TRUE(t.wait_for([&] { return !t.form_shown(); }));
@@ -883,7 +897,7 @@ TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
 // into SIGINT change nothing.
 TEST(Terminal, CtrlCStormEndsWith130) {
     Terminal t(25, 80, Answer::plain);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     for (int i = 0; i < 20; ++i) t.send(std::string(1000, '\x03'));
     EXPECT_EQ(t.wait_exit(), 130);
 }
@@ -894,7 +908,7 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
         << t.row_text(0);
     EXPECT_NE(t.row_text(1).find("Esc quits"), std::string::npos) << t.row_text(1);
     t.resize(25, 80);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    ASSERT_TRUE(t.wait_for_form());
     t.resize(20, 70);
     ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 70x20)"));
     // Keys typed now wait for the form to be seen: a whole request with its Enter makes no
@@ -911,7 +925,7 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     })) << t.row_text(29);
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");  // at the top left
     EXPECT_EQ(t.row_text(26), std::string(100, ' '));
     t.send("\x1b");
@@ -923,7 +937,7 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
 // chart fills the 24 rows with each of its texts. One row fewer is too small.
 TEST(Terminal, TwentyFourRowsShowTheScreenWithoutABlankRow) {
     Terminal t(24, 80, Answer::none);
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    ASSERT_TRUE(t.wait_for_form());
     EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
     EXPECT_NE(t.row_text(4).find("B I O R I T H M S"), std::string::npos);
     EXPECT_NE(t.row_text(19).find("to  Day:"), std::string::npos) << t.row_text(19);
@@ -951,7 +965,7 @@ TEST(Terminal, TwentyFourRowsShowTheScreenWithoutABlankRow) {
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), "");
 
     Terminal chart(24, 80, Answer::none);
-    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    ASSERT_TRUE(chart.wait_for_form());
     type_request(chart, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     chart.send("\r");
     ASSERT_TRUE(chart.wait_for_text(23, "Press <SPASE> to continue")) << chart.row_text(23);
@@ -963,7 +977,7 @@ TEST(Terminal, TwentyFourRowsShowTheScreenWithoutABlankRow) {
         EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
     }
     chart.send(" ");
-    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    ASSERT_TRUE(chart.wait_for_form());
     chart.send("\x1b");
     EXPECT_EQ(chart.wait_exit(), 0);
     EXPECT_EQ(read_bytes(chart.dir() / "bio.tab"), read_bytes(golden));

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "key_words.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ constexpr Modifiers shift{.shift = true};
 constexpr Modifiers ctrl{.ctrl = true};
 constexpr Modifiers alt{.alt = true};
 
-// "4800" a key word, "7300c" with the Ctrl state, "-" none.
-std::string describe(std::optional<pc::KeyEntry> e) {
-    if (!e) return "-";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x%s", e->word, e->ctrl ? "c" : "");
-    return text;
-}
+using test_support::describe;
 
 TEST(KeyTable, NamedKeysWithTheirModifiers) {
     struct Case {

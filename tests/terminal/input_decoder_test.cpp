@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/terminal/charset.h"
+#include "key_words.h"
 
 namespace host {
 namespace {
@@ -40,10 +41,10 @@ std::string describe(const std::vector<InputEvent>& events) {
     std::string out;
     for (const InputEvent& e : events) {
         if (!out.empty()) out.push_back(' ');
-        char text[32];
+        char text[32] = "";
         switch (e.kind) {
             case InputEvent::Kind::key:
-                std::snprintf(text, sizeof text, "%04x%s", e.key.word, e.key.ctrl ? "c" : "");
+                out += test_support::describe(e.key);
                 break;
             case InputEvent::Kind::mouse_motion:
                 std::snprintf(text, sizeof text, "m%s%d,%d", e.ctrl ? "c" : "", e.dx, e.dy);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "host/web/picture_texts.h"
 #include "host/web/pointer_meter.h"
 #include "host/web/web_keys.h"
+#include "key_words.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "temp_folder.h"
@@ -23,13 +23,7 @@ namespace {
 
 namespace mods = host::page_modifiers;
 
-// "4800" a key word, "7300c" with the Ctrl state, "-" none.
-std::string describe(std::optional<pc::KeyEntry> e) {
-    if (!e) return "-";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x%s", e->word, e->ctrl ? "c" : "");
-    return text;
-}
+using test_support::describe;
 
 TEST(WebKeys, KeyboardEventsAsKeyWords) {
     struct Case {

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "key_words.h"
 
 namespace {
 
@@ -35,10 +36,8 @@ std::string translate(const std::vector<Event>& events) {
     std::string out;
     auto take = [&](const KeyTranslator::Result& r) {
         for (const pc::KeyEntry& k : r.keys) {
-            char word[16];
-            std::snprintf(word, sizeof word, "%04x%s", k.word, k.ctrl ? "c" : "");
             out += out.empty() ? "" : " ";
-            out += word;
+            out += test_support::describe(k);
         }
         if (r.action != WindowAction::none) {
             out += out.empty() ? "" : " ";
