@@ -7,21 +7,15 @@
 # With BENCH_JSON=file the figures are also written there. BENCH_IDLE_SECONDS (default 10).
 set -euo pipefail
 source "$(dirname "$0")/bench-args.sh"
-command -v Xvfb >/dev/null || { echo "Xvfb is needed (scripts/install-deps.sh bench)" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
 work=$(mktemp -d -t biorhythm-bench-window-XXXXXX)
-xvfb_pid=""
 cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 cd "$work"
 # Not exec: the trap above must still stop the X server and remove the folder.
 python3 -u - "$program" "${BENCH_JSON:-}" "$xvfb_pid" <<'PY'

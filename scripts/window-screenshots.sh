@@ -4,26 +4,22 @@
 #   scripts/window-screenshots.sh [path/to/biorhythm [output folder]]
 # Writes window-form.png (the request typed) and window-chart.png (its chart).
 set -euo pipefail
+source "$(dirname "$0")/lib/xvfb.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath -m "${1:-$root/build/dev/biorhythm}")
 out=$(realpath -m "${2:-$root/docs}")
 [[ -x $program ]] || { echo "no program at $program (build it first)" >&2; exit 1; }
 work=$(mktemp -d -t biorhythm-window-shots-XXXXXX)
-xvfb_pid=""
 program_pid=""
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 picture=$(dirname "$program")/first.ecr
 [[ -f $picture ]] && cp "$picture" "$work/first.ecr"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 mkdir -p "$out"
 
 cd "$work"

@@ -4,12 +4,12 @@
 # opens its window in the home folder and writes bio.tab there, not where it was started from.
 #   desktop_launch.sh <build folder>
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 build=$1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-launch-XXXXXX")
-xvfb_pid=""
 cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,12 +34,7 @@ print("%dx%d/%d" % (struct.unpack(">II", d[16:24]) + (d[25],)))' "$icon")
 done
 
 # An X server of its own, on a display number it picks.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
+start_xvfb "$work" || fail "no X server"
 
 home=$work/home
 elsewhere=$work/elsewhere
