@@ -155,6 +155,8 @@ constexpr uint32_t grey = 0xAAAAAA, red = 0xAA0000, green = 0x00AA00, black = 0x
 bool form_shown(const Screenshot& s) { return s.width > 0 && s.cell(1, 5) == grey; }
 bool name_edited(const Screenshot& s) { return form_shown(s) && s.cell(11, 34) == red; }
 bool birth_day_edited(const Screenshot& s) { return form_shown(s) && s.cell(14, 13) == red; }
+// The help window's green frame.
+bool help_shown(const Screenshot& s) { return s.width > 0 && s.cell(7, 40) == green; }
 // The error dialog's red box over the form's blue title.
 bool error_shown(const Screenshot& s) { return form_shown(s) && s.cell(5, 15) == red; }
 // The chart: mostly black, which no text screen of the program is.
@@ -657,12 +659,16 @@ TEST_F(Desktop, CyrillicNameByEnterAndASecondRequestByClickThenClosingKeepsBothR
     ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form"));
     r.key("Right");  // from the year of the end to the name line
     type_request(r, "", {"1", "1", "1900", "29", "2", "1996", "31", "3", "1996"});
-    // The click that gives the window back its focus only chooses the window.
+    // The click that gives the window back its focus only chooses the window. The help opened
+    // after it shows that the click has been read (the program reads its events in order) and
+    // sent nothing: from the chart, F1 would only have left it.
     r.focus_elsewhere();
-    sleep_ms(300);
     ASSERT_TRUE(r.click_to_focus());
-    sleep_ms(500);
-    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the focusing click"));
+    r.key("F1");
+    ASSERT_TRUE(r.wait_for(help_shown, generous_ms, "help after the focusing click"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return form_shown(s) && !help_shown(s); },
+                           generous_ms, "form after the help"));
     ASSERT_TRUE(r.xdotool({"click", "1"}));  // the left button submits
     ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "second chart"));
     r.key("q");
@@ -675,14 +681,15 @@ TEST_F(Desktop, CyrillicNameByEnterAndASecondRequestByClickThenClosingKeepsBothR
 TEST_F(Desktop, HelpAndTheBlinkingErrorDialogCloseOnSpace) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    const Screenshot before_help = r.shot();
     r.key("F1");
-    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return s.cell(7, 40) == green; }, generous_ms,
-                           "help"));
-    r.type("xZ");  // only Space closes it
-    sleep_ms(300);
-    EXPECT_EQ(r.shot().cell(7, 40), green);
+    ASSERT_TRUE(r.wait_for(help_shown, generous_ms, "help"));
+    // Only Space closes it: the keys before it are dropped, so the form comes back as it was,
+    // with no letter in the name and no other field chosen.
+    r.type("xZ");
     r.key("space");
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form after the help"));
+    EXPECT_TRUE(r.shot().pixels == before_help.pixels) << "a key typed into the help was kept";
 
     // A period that ends before it starts.
     type_request(r, "A", {"1", "1", "1960", "3", "2", "1991", "29", "1", "1991"});
