@@ -20,6 +20,7 @@
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
 #include "host/terminal/symbols.h"
+#include "host/terminal/terminal_check.h"
 
 namespace host {
 
@@ -100,6 +101,13 @@ std::string size_notice(int columns, int rows) {
             line->resize(static_cast<size_t>(columns));
     }
     return second.empty() ? first : first + "\r\n" + second;
+}
+
+std::string problem_notice(std::string_view text, int rows) {
+    std::string line = printable(text);
+    const auto width = static_cast<size_t>(pc::text_memory::columns);
+    line.resize(width, ' ');
+    return "\x1b[" + std::to_string(std::max(rows, 1)) + ";1H\x1b[0;7m" + line + "\x1b[0m";
 }
 
 TerminalHost::TerminalHost(Options options)
@@ -430,8 +438,13 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
         switch (image_kind_) {
             case ImageKind::kitty:
-                out += "\x1b[H" +
-                       encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
+                // kitty lays its images over the text: a notice on the last row of a terminal
+                // no taller than the screen gets that row for itself.
+                out += "\x1b[H" + encode_kitty(image, pc::text_memory::columns,
+                                               !notice_.empty() && rows_ <= pc::text_memory::rows
+                                                   ? pc::text_memory::rows - 1
+                                                   : pc::text_memory::rows,
+                                               1);
                 break;
             case ImageKind::sixel: {
                 // Scaled to fill the text screen's cells exactly. An image that reaches the
@@ -471,7 +484,16 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         have_graphics_ = false;
     }
     full_redraw_ = false;
+    if (!out.empty() && !notice_.empty()) {
+        out += problem_notice(notice_, rows_);
+        text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+    }
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
+}
+
+void TerminalHost::tell_problem(std::string_view text) {
+    notice_ = text;
+    full_redraw_ = true;
 }
 
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
@@ -483,6 +505,11 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 handle_signal(display, e.signal);
                 break;
             case InputEvent::Kind::key:
+                // The next key takes a told problem off the screen, and acts as it would.
+                if (!notice_.empty()) {
+                    notice_.clear();
+                    full_redraw_ = true;
+                }
                 // Keys typed while the screen cannot be shown would act on a form no one sees:
                 // they wait for it, but for Esc, which acts at once.
                 if (too_small_ && e.key.word != escape_word) {
