@@ -63,6 +63,8 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
 EM_JS(void, page_output, (int stream, const char* text, int length),
       { Module.page.output(stream, HEAPU8.slice(text, text + length)); });
 
+EM_JS(void, page_problem, (const char* text, int length),
+      { Module.page.problem(new TextDecoder().decode(HEAPU8.slice(text, text + length))); });
 EM_JS(void, page_files_may_have_changed, (), { Module.page.filesMayHaveChanged(); });
 EM_JS(void, page_run_started, (), { Module.page.runStarted(); });
 EM_JS(void, page_run_ended, (int status), { Module.page.runEnded(status); });
@@ -150,6 +152,10 @@ void WebHost::write_stdout(std::string_view text) {
 
 void WebHost::write_stderr(std::string_view text) {
     page_output(output_streams::standard_error, text.data(), static_cast<int>(text.size()));
+}
+
+void WebHost::tell_problem(std::string_view text) {
+    page_problem(text.data(), static_cast<int>(text.size()));
 }
 
 void WebHost::run_started() {
