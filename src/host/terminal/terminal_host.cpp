@@ -19,6 +19,7 @@
 #include "host/terminal/fatal_signals.h"
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
+#include "host/terminal/picture.h"
 #include "host/terminal/symbols.h"
 #include "host/terminal/terminal_check.h"
 
@@ -387,8 +388,7 @@ PixelSize TerminalHost::text_area_pixels() const {
         answered_window_->rows == rows_) {
         window = answered_window_->size;
     }
-    const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
-    return PixelSize{cell.width * pc::text_memory::columns, cell.height * pc::text_memory::rows};
+    return picture_area(answered_cell_, window, columns_, rows_);
 }
 
 void TerminalHost::update_size() {
@@ -396,9 +396,7 @@ void TerminalHost::update_size() {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
-        tty_window_.reset();
-        if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
-            tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
+        tty_window_ = believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
     }
     const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
     if (small != too_small_ || small) notice_shown_ = false;
@@ -436,37 +434,25 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
-        switch (image_kind_) {
-            case ImageKind::kitty:
-                // kitty lays its images over the text: a notice on the last row of a terminal
-                // no taller than the screen gets that row for itself.
-                out += "\x1b[H" + encode_kitty(image, pc::text_memory::columns,
-                                               !notice_.empty() && rows_ <= pc::text_memory::rows
-                                                   ? pc::text_memory::rows - 1
-                                                   : pc::text_memory::rows,
-                                               1);
-                break;
-            case ImageKind::sixel: {
-                // Scaled to fill the text screen's cells exactly. An image that reaches the
-                // terminal's last row would move the screen up as the cursor goes below it, so
-                // there it is drawn with sixel scrolling off; a taller terminal has room below
-                // (and xterm drops the last text row of an image drawn with scrolling off).
-                const PixelSize area = text_area_pixels();
-                const std::vector<uint8_t> scaled =
-                    scale_image(image, area.width, area.height, drawn_texts_.line_art());
-                IndexedImage fitted = image;
-                fitted.width = area.width;
-                fitted.height = area.height;
-                fitted.pixels = &scaled;
-                out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
-                out += "\x1b[H" + encode_sixel(fitted);
-                break;
-            }
-            case ImageKind::symbols:
-                out += encode_symbol_screen(image, drawn_texts_, symbol_grid(columns_, rows_),
-                                            colour_mode_, charset_);
-                break;
+        // kitty lays its images over the text: a notice on the last row of a terminal no
+        // taller than the screen gets that row for itself. An image that reaches the
+        // terminal's last row would move the screen up as the cursor goes below it, so sixel
+        // is drawn there with scrolling off; a taller terminal has room below (and xterm drops
+        // the last text row of an image drawn with scrolling off).
+        if (image_kind_ == ImageKind::sixel) {
+            out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
         }
+        out += encode_picture(
+            image, drawn_texts_,
+            PictureTarget{.kind = image_kind_,
+                          .colours = colour_mode_,
+                          .charset = charset_,
+                          .columns = columns_,
+                          .rows = rows_,
+                          .area = text_area_pixels(),
+                          .kitty_rows = !notice_.empty() && rows_ <= pc::text_memory::rows
+                                            ? pc::text_memory::rows - 1
+                                            : pc::text_memory::rows});
         shown_texts_version_ = drawn_texts_.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
