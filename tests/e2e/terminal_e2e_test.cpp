@@ -817,6 +817,30 @@ TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
     expect_terminal_given_back(t);
 }
 
+// Signals that are pending together (sent while the program could not read them) cannot be
+// told apart by when they came: the lowest-numbered one decides, SIGHUP before SIGINT before
+// SIGQUIT before SIGTERM, whatever order they were sent in.
+TEST(Terminal, SignalsPendingTogetherEndWithTheLowestNumbered) {
+    struct Case {
+        std::vector<int> sent;
+        int status;
+    };
+    const Case cases[] = {{{SIGTERM, SIGINT}, 128 + SIGINT},
+                          {{SIGINT, SIGTERM}, 128 + SIGINT},
+                          {{SIGTERM, SIGHUP, SIGQUIT}, 128 + SIGHUP},
+                          {{SIGTERM}, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        Terminal t(25, 80, Answer::plain);
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        // Stopped, the program reads nothing: what is sent meanwhile is pending at once.
+        kill(t.pid(), SIGSTOP);
+        for (const int signal : c.sent) kill(t.pid(), signal);
+        kill(t.pid(), SIGCONT);
+        EXPECT_EQ(t.wait_exit(), c.status) << "first sent " << c.sent.front();
+        expect_terminal_given_back(t);
+    }
+}
+
 // Ctrl+C is typed on and on: the first ends the run, and those the restored terminal turns
 // into SIGINT change nothing.
 TEST(Terminal, CtrlCStormEndsWith130) {
