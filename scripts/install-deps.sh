@@ -4,6 +4,9 @@
 # The lists are scripts/deps/<purpose>.txt: build (build and run), test, fuzz, bench, check,
 # and whatever other lists live there. A list names packages one a line; "{clang}" in a name is
 # the major version of the installed clang, so no compiler version is written down anywhere.
+# "package?command" asks for the package only where the command is not already on the PATH:
+# Debian's npm is a package of its own, while other builds of Node.js (NodeSource's) carry npm
+# and conflict with Debian's.
 # As root, what is missing is installed with apt-get; otherwise the command to run is printed
 # and the script fails, so a make target stops before a build that could not succeed.
 set -euo pipefail
@@ -31,6 +34,10 @@ for purpose in "${purposes[@]}"; do
         for package in $line; do
             [[ -n ${seen[$package]:-} ]] && continue
             seen[$package]=1
+            if [[ $package == *"?"* ]]; then
+                command -v "${package#*\?}" >/dev/null 2>&1 && continue
+                package=${package%%\?*}
+            fi
             if [[ $package == *"{"* ]]; then derived+=("$package"); else plain+=("$package"); fi
         done
     done <"$list"

@@ -74,6 +74,11 @@ int16_t check_request(const calendar::Date& birth, const calendar::Date& start,
     return code;
 }
 
+const char* error_message(int16_t code) {
+    if (code < validation::negative_period || code > validation::longer_than_a_year) return "";
+    return error_messages[code].text;
+}
+
 void prepare_dialog_page(pc::Machine& m) {
     copy_page(m, pages::form, pages::dialog);
     fill_cells(m, pages::dialog, 4, 12, 3, 55, 0xCD, blank);

@@ -25,7 +25,7 @@ void ResultFile::end_report() {
     const int error = file_.end_piece();
     // A run that is ending says it at its end; nobody would see it now.
     if (error != 0 && !machine_.ending_status()) {
-        machine_.tell_problem(report_not_written + reason_of(error));
+        machine_.tell_problem(std::string(report_not_written).append(reason_of(error)));
     }
 }
 
@@ -43,8 +43,9 @@ std::string ResultFile::close() {
     return text + "\n";
 }
 
+// Joined by append: GCC 12 warns falsely (-Wrestrict) of a literal plus a temporary.
 std::string ResultFile::file_problem(const char* what, int error) {
-    return std::string(what) + " \"" + name + "\": " + reason_of(error);
+    return std::string(what).append(" \"").append(name).append("\": ").append(reason_of(error));
 }
 
 }  // namespace app

@@ -108,7 +108,11 @@ std::string problem_notice(std::string_view text, int rows) {
     std::string line = printable(text);
     const auto width = static_cast<size_t>(pc::text_memory::columns);
     line.resize(width, ' ');
-    return "\x1b[" + std::to_string(std::max(rows, 1)) + ";1H\x1b[0;7m" + line + "\x1b[0m";
+    return std::string("\x1b[")
+        .append(std::to_string(std::max(rows, 1)))
+        .append(";1H\x1b[0;7m")
+        .append(line)
+        .append("\x1b[0m");
 }
 
 TerminalHost::TerminalHost(Options options)
@@ -145,7 +149,7 @@ TerminalHost::TerminalHost(Options options)
         // Again: the way back now holds the removal of kitty's images.
         if (in_screen_) {
             fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
-                               std::string(cancel_sequence) + leave_bytes());
+                               std::string(cancel_sequence).append(leave_bytes()));
         }
     } catch (const pc::ProgramExit&) {
         // A signal while the terminal would not take our bytes: ending_status_ holds it, and
@@ -189,7 +193,7 @@ void TerminalHost::enter_screen() {
     tcsetattr(options_.input_fd, TCSANOW, &raw);
     in_screen_ = true;
     fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
-                       std::string(cancel_sequence) + leave_bytes());
+                       std::string(cancel_sequence).append(leave_bytes()));
     write_all(enter_sequence);
     if (mouse_reporting_) write_all(mouse_on);
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
