@@ -1,7 +1,7 @@
 // make_report: the series of one request, its report, then its chart.
 #include "app/make_report.h"
 
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 #include "report/report_file.h"
 
 namespace app {
@@ -18,7 +18,7 @@ void report_then_chart(pc::Machine& machine, graph::Graphics& bgi,
     report::BioSeries series = report::compute_series(birth, start, end, month_lengths);
     report::write_report(stream, name, birth, start, series);
     hand_over();
-    graphics::draw_chart(machine, bgi, name, start, series, month_lengths);
+    pictures::draw_chart(machine, bgi, name, start, series, month_lengths);
 }
 
 }  // namespace

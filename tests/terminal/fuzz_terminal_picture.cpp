@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .columns = columns,
         .rows = rows,
         .area = area,
-        .kitty_rows = 24 + ((how >> 4) & 1)};
+        .last_row_taken = (how & 16) != 0};
     const std::string bytes = host::encode_picture(image, texts, target);
     // A few mebibytes at the most, whatever was claimed.
     if (bytes.empty() || bytes.size() > (1u << 20) * 4) std::abort();

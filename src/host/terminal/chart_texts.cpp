@@ -53,7 +53,9 @@ bool share_a_cell(const Line& a, const Line& b) {
 }  // namespace
 
 CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
-    if (terminal_columns < screen_columns || terminal_rows < screen_rows) return CellGrid{};
+    if (terminal_columns < screen_columns || terminal_rows < screen_rows - 1) return CellGrid{};
+    // One row short: the 80 columns in every row there is.
+    if (terminal_rows < screen_rows) return CellGrid{screen_columns, terminal_rows};
     if (terminal_columns > largest_symbol_columns &&
         terminal_rows > largest_symbol_columns * screen_rows / screen_columns) {
         return CellGrid{largest_symbol_columns,

@@ -14,12 +14,14 @@
 
 namespace host {
 
-// The largest picture made: the 80x25 cells at the largest cell believed (probe.h), well over
-// what the largest screens show of them.
+// The largest picture made: the text screen's 80x25 cells at the largest cell believed
+// (probe.h), more than the largest screens show of it. A larger grid's picture is made smaller
+// to fit, in the same proportions.
 constexpr int largest_picture_width = largest_cell.width * 80;
 constexpr int largest_picture_height = largest_cell.height * 25;
 
-// The pixels of the text screen's 80x25 cells: the cell's size (cell_size) times the cells.
+// The picture's size in pixels: the image grid (symbol_grid) in cells of the cell's size
+// (cell_size), fitted within the largest picture.
 PixelSize picture_area(const std::optional<PixelSize>& answered_cell,
                        const std::optional<PixelSize>& text_area, int columns, int rows);
 
@@ -30,11 +32,13 @@ struct PictureTarget {
     TerminalCharset charset = TerminalCharset::utf8();
     int columns = 80;  // the terminal's size in cells
     int rows = 25;
-    PixelSize area{640, 400};  // sixel: the image's size, within the largest picture
-    int kitty_rows = 25;       // kitty: the rows the image is laid over
+    PixelSize area{640, 400};  // sixel: the image's size (picture_area)
+    // kitty lays its images over the text: a notice on the terminal's last row needs that row
+    // for itself where the image would reach it.
+    bool last_row_taken = false;
 };
 
-// The picture at the top left of the screen (the cursor is moved there first).
+// The picture over the image grid's cells at the top left of the screen.
 std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
                            const PictureTarget& target);
 

@@ -36,6 +36,10 @@ constexpr std::string_view enter_sequence =
     "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view mouse_on = "\x1b[?1003h\x1b[?1006h";  // every motion, SGR coordinates
 constexpr std::string_view mouse_off = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// mlterm sends one motion report and then no more when keys were typed before the reporting
+// was switched on (at start, or back from a suspend); asked for it again once the first report
+// has come, it goes on. Every other terminal takes the repeat as the mode it already has.
+constexpr std::string_view mouse_motion_again = "\x1b[?1003h";
 // What we drew is cleared first: a terminal without an alternate screen (GNU screen without
 // "altscreen on") would otherwise keep it, with the shell's prompt in the middle of it.
 constexpr std::string_view leave_sequence =
@@ -44,6 +48,9 @@ constexpr std::string_view leave_sequence =
 // GNU screen holds a lone Esc back until the next key while any mouse reporting is on, so that
 // Esc would not quit and the next key would come with it: there the mouse stays off.
 constexpr int screen_terminal_type = 83;
+
+// The fewest rows the screen is shown in: one short of the PC's, that row left out.
+constexpr int fewest_rows = pc::text_memory::rows - 1;
 
 // CAN: ends whatever sequence a write given up halfway left open in the terminal.
 constexpr std::string_view cancel_sequence = "\x18";
@@ -90,8 +97,9 @@ bool same_terminal(int a, int b) {
 }  // namespace
 
 std::string size_notice(int columns, int rows) {
-    std::string first = "biorhythm needs a terminal of at least 80x25 (this one is " +
-                        std::to_string(columns) + "x" + std::to_string(rows) + ")";
+    std::string first = "biorhythm needs a terminal of at least 80x" + std::to_string(fewest_rows) +
+                        " (this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                        ")";
     std::string second = "Esc quits; other keys wait until it is large enough";
     if (rows < 2) {
         first = "Esc quits. " + first;
@@ -196,6 +204,7 @@ void TerminalHost::enter_screen() {
                        std::string(cancel_sequence).append(leave_bytes()));
     write_all(enter_sequence);
     if (mouse_reporting_) write_all(mouse_on);
+    mouse_asked_again_ = false;
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
     update_size();
     full_redraw_ = true;
@@ -402,7 +411,7 @@ void TerminalHost::update_size() {
         rows_ = ws.ws_row;
         tty_window_ = believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
     }
-    const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
+    const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     if (small != too_small_ || small) notice_shown_ = false;
     too_small_ = small;
     if (!small) {
@@ -438,25 +447,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
-        // kitty lays its images over the text: a notice on the last row of a terminal no
-        // taller than the screen gets that row for itself. An image that reaches the
-        // terminal's last row would move the screen up as the cursor goes below it, so sixel
-        // is drawn there with scrolling off; a taller terminal has room below (and xterm drops
-        // the last text row of an image drawn with scrolling off).
-        if (image_kind_ == ImageKind::sixel) {
-            out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
-        }
-        out += encode_picture(
-            image, drawn_texts_,
-            PictureTarget{.kind = image_kind_,
-                          .colours = colour_mode_,
-                          .charset = charset_,
-                          .columns = columns_,
-                          .rows = rows_,
-                          .area = text_area_pixels(),
-                          .kitty_rows = !notice_.empty() && rows_ <= pc::text_memory::rows
-                                            ? pc::text_memory::rows - 1
-                                            : pc::text_memory::rows});
+        out += encode_picture(image, drawn_texts_,
+                              PictureTarget{.kind = image_kind_,
+                                            .colours = colour_mode_,
+                                            .charset = charset_,
+                                            .columns = columns_,
+                                            .rows = rows_,
+                                            .area = text_area_pixels(),
+                                            .last_row_taken = !notice_.empty()});
         shown_texts_version_ = drawn_texts_.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
@@ -465,10 +463,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         text_state_ = TerminalState{};
     } else {
         const TextFrame frame = TextFrame::of(display);
-        const bool whole = !have_text_ || full_redraw_;
+        // One row short, the row whose loss hides least is left out; where that row moves, the
+        // rows between move with it.
+        const int left_out = rows_ < pc::text_memory::rows ? row_to_leave_out(frame) : -1;
+        const bool whole = !have_text_ || full_redraw_ || left_out != shown_left_out_;
         if (have_graphics_ && image_kind_ == ImageKind::kitty) out += kitty_delete_all();
         out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_,
-                            &charset_);
+                            &charset_, left_out);
+        shown_left_out_ = left_out;
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;
@@ -489,6 +491,14 @@ void TerminalHost::tell_problem(std::string_view text) {
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
 void TerminalHost::queue(const pc::DisplaySource& display,
                          const std::vector<TerminalEvent>& events) {
+    if (mouse_reporting_ && !mouse_asked_again_) {
+        for (const TerminalEvent& e : events) {
+            if (e.kind != TerminalEvent::Kind::mouse) continue;
+            mouse_asked_again_ = true;
+            write_all(mouse_motion_again);
+            break;
+        }
+    }
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
             case InputEvent::Kind::signal:
