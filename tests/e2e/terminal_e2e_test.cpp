@@ -890,7 +890,7 @@ class FullDiskNotice : public ::testing::TestWithParam<NoticeCase> {};
 TEST_P(FullDiskNotice, ShownOverTheChartUntilTheNextKey) {
     const NoticeCase& c = GetParam();
     Terminal t(c.rows, 80, c.answer, Launch{.prepare = full_disk});
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     const auto notice_shown = [&] {
         const std::string last = t.row_text(c.rows - 1);
         return last.find("could not be written to \"bio.tab\" whole: No space left on device") !=
@@ -904,7 +904,7 @@ TEST_P(FullDiskNotice, ShownOverTheChartUntilTheNextKey) {
     t.pump(300);
     EXPECT_TRUE(notice_shown());  // it stays while no key comes
     t.send(" ");
-    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    ASSERT_TRUE(t.wait_for_form());
     t.pump(200);
     EXPECT_FALSE(notice_shown()) << t.row_text(c.rows - 1);
     t.send("\x1b");
@@ -952,7 +952,7 @@ TEST(Terminal, SignalsPendingTogetherEndWithTheLowestNumbered) {
                           {{SIGTERM}, 128 + SIGTERM}};
     for (const Case& c : cases) {
         Terminal t(25, 80, Answer::plain);
-        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        ASSERT_TRUE(t.wait_for_form());
         // Stopped, the program reads nothing: what is sent meanwhile is pending at once.
         kill(t.pid(), SIGSTOP);
         for (const int signal : c.sent) kill(t.pid(), signal);
