@@ -1,8 +1,10 @@
-// Job control: is our process group orphaned, as POSIX has it, as far as our ancestors show.
+// Job control: is our process group orphaned, as POSIX has it, as far as our ancestors show; and
+// the stop of the whole job.
 #include "host/terminal/job_control.h"
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -42,5 +44,21 @@ std::optional<ProcessIds> process_ids(pid_t pid) {
 }
 
 ProcessIds own_process_ids() { return ProcessIds{getpid(), getppid(), getpgrp(), getsid(0)}; }
+
+void stop_job() {
+    // Ourselves with SIGSTOP too, which also works where the kernel drops SIGTSTP (an orphaned
+    // process group).
+    kill(0, SIGTSTP);
+    kill(getpid(), SIGSTOP);
+    // Running again. The SIGTSTP we sent ourselves and the SIGCONT that woke us are pending
+    // (blocked, for the signal descriptor); they are answered by the redraw that follows.
+    sigset_t answered;
+    sigemptyset(&answered);
+    sigaddset(&answered, SIGTSTP);
+    sigaddset(&answered, SIGCONT);
+    const struct timespec no_wait {};
+    while (sigtimedwait(&answered, nullptr, &no_wait) > 0) {
+    }
+}
 
 }  // namespace host

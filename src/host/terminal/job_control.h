@@ -1,4 +1,5 @@
-// Whether a stopped program could be continued: a shell with job control must be there to do it.
+// Job control: whether a stopped program could be continued (a shell with job control must be
+// there to do it), and the stop itself.
 #pragma once
 
 #include <sys/types.h>
@@ -27,5 +28,9 @@ bool stop_can_be_continued(const ProcessIds& self,
 std::optional<ProcessIds> process_ids(pid_t pid);
 // Ours, from the system calls.
 ProcessIds own_process_ids();
+
+// Stops the whole job as the tty's own Ctrl+Z would, so that a shell or make waiting on us stops
+// too and the prompt comes back; returns once continued, with the stop's signals taken.
+void stop_job();
 
 }  // namespace host

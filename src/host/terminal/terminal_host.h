@@ -3,25 +3,28 @@
 
 #include <termios.h>
 
-#include <csignal>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "host/input/input_feed.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/chart_texts.h"
-#include "host/terminal/frame_encoder.h"
 #include "host/terminal/input_decoder.h"
+#include "host/terminal/output.h"
 #include "host/terminal/probe.h"
+#include "host/terminal/screen.h"
+#include "host/terminal/signals.h"
 #include "platform/machine/host.h"
 
 namespace host {
 
-class TerminalHost : public pc::Host {
+// One wait: the signals answered, the display painted where it changed, the input read and
+// handed to the feed, and then poll(2) until input, a signal or the deadline. The concerns
+// live beside it: the output with its back-pressure (output.h), the signals (signals.h), the
+// screen and its painter (screen.h), the probe (probe_step.h) and the input (input_decoder.h).
+class TerminalHost : public pc::Host, private TerminalOutput::Listener {
   public:
     struct Options {
         int input_fd = 0;
@@ -37,9 +40,8 @@ class TerminalHost : public pc::Host {
     // reporting; then asks the terminal which images it can show. A fatal signal (SIGSEGV and
     // the like) gives the terminal back before the process dies of it.
     explicit TerminalHost(Options options);
-    // Gives the terminal back as it was found. The signals it answered stay blocked: one that
-    // arrives while the process finishes (or a Ctrl+C that the restored terminal turns into
-    // SIGINT) must not change the status the first one decided, nor cut the messages short.
+    // Gives the terminal back as it was found. The signals it answered stay blocked (see
+    // SignalReader).
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -70,45 +72,45 @@ class TerminalHost : public pc::Host {
   private:
     void enter_screen();
     void leave_screen();
-    // Asks the terminal what it is (see probe.h) and takes on what it says.
+    // Asks the terminal what it is (see probe_step.h) and takes on what it says.
     void probe();
-    // One round of questions: the answers, read until the device attributes or the timeout.
-    TerminalAnswers ask(std::string_view questions);
     // The sixel image's size: the image grid's cells in pixels, within the largest picture.
     PixelSize text_area_pixels() const;
     void update_size();
-    // Draws the display when its generation moved since the last frame (or a redraw is due).
+    // Draws the display when it changed since the last frame (or a redraw is due).
     void present(const pc::DisplaySource& source);
-    // Writes everything to the terminal, waiting for room as long as it takes; a signal that
-    // ends the run ends it from here too. False when the terminal has gone away, or, while
-    // leaving, when the terminal has not taken the bytes within a moment of a signal.
-    bool write_all(std::string_view bytes);
-    bool write_to(int fd, std::string_view bytes, bool may_discard_queued);
-    // The sequence that gives the screen back, kitty's images included.
-    std::string leave_bytes() const;
     // Hands decoded input to the feed; the signals among it are answered at once.
     void queue(const pc::DisplaySource& display, const std::vector<TerminalEvent>& events);
     // Reads what the terminal has sent so far (a bounded amount), without waiting.
     void read_input(const pc::DisplaySource& display);
-    // Reads input while a write waits for room: only the signals are answered now.
-    void read_input_while_stuck();
     bool input_readable();
     // An unfinished sequence becomes what it is only after a silence on the input: bytes
     // already readable are never that silence, however long the program worked meanwhile.
     void settle(const pc::DisplaySource& display);
-    // The next signal read from the signal descriptor, or 0.
-    int take_signal();
     void answer_signals(const pc::DisplaySource& display);
     void handle_signal(const pc::DisplaySource& display, int signal);
+    // Ctrl+Z: the terminal given back, the job stopped; the screen again once continued.
     void suspend(const pc::DisplaySource& display);
     [[noreturn]] void end_run(int signal);
+    std::string leave_bytes() const;
+
+    // What a write that waits for room answers: signals, and input that may hold a Ctrl+C.
+    void signal_while_writing(int signal) override;
+    bool reads_input_while_writing() override;
+    void read_input_while_writing() override;
 
     Options options_;
     ColourMode colour_mode_;
+    struct termios saved_termios_ {};
+    SignalReader signals_;
+    TerminalOutput output_;
+    std::optional<int> ending_status_;
+
+    // What the probe found.
     ImageKind image_kind_ = ImageKind::symbols;
+    TerminalCharset charset_ = TerminalCharset::utf8();
     bool keyboard_protocol_ = false;
     bool mouse_reporting_ = true;
-    bool mouse_asked_again_ = false;  // since the reporting was switched on
     std::optional<PixelSize> answered_cell_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
@@ -118,42 +120,19 @@ class TerminalHost : public pc::Host {
     };
     std::optional<Answered> answered_window_;
     std::optional<PixelSize> tty_window_;
-    struct termios saved_termios_ {};
-    int signal_fd_ = -1;
-    // Our own description of the output terminal, non-blocking, so that no write can hold the
-    // process; or the shared one, made non-blocking for the run and put back.
-    int out_fd_ = -1;
-    bool own_out_fd_ = false;
-    int shared_out_flags_ = -1;
-    bool in_screen_ = false;
-    bool hung_up_ = false;
-    bool leaving_ = false;
-    // A write was given up with bytes unsent: the terminal may hold a sequence cut short.
-    bool output_cut_ = false;
-    std::optional<int> ending_status_;
-    // Signals that came while a write waited, answered at the next wait.
-    sigset_t deferred_signals_{};
 
+    // The screen.
+    bool in_screen_ = false;
+    bool mouse_asked_again_ = false;  // since the reporting was switched on
     int columns_ = 80;
     int rows_ = 25;
     bool too_small_ = false;
-    bool notice_shown_ = false;
-    bool full_redraw_ = true;
     // A problem told while the run goes on, shown until the next key (printable already).
     std::string notice_;
-
-    std::optional<uint64_t> shown_generation_;
-    bool have_text_ = false;
-    TextFrame shown_text_;
-    int shown_left_out_ = -1;  // the screen row not shown in a terminal of 24 rows
-    TerminalState text_state_;
-    bool have_graphics_ = false;
-    std::vector<uint8_t> shown_pixels_;
-    std::array<uint8_t, 16> shown_palette_{};
+    ScreenPainter painter_;
     DrawnTexts drawn_texts_;
-    uint64_t shown_texts_version_ = 0;
-    TerminalCharset charset_ = TerminalCharset::utf8();
 
+    // The input.
     InputDecoder decoder_;
     InputTranslator translator_;
     InputFeed feed_;
@@ -161,13 +140,6 @@ class TerminalHost : public pc::Host {
     std::vector<TerminalEvent> early_input_;
     // Typed while the terminal was too small to show the screen.
     std::vector<pc::KeyEntry> held_while_small_;
-    std::vector<std::pair<int, std::string>> held_output_;
 };
-
-// The notice shown while the terminal is smaller than the screen (two lines where it has them).
-std::string size_notice(int columns, int rows);
-// A told problem as one line at the terminal's last row, in reverse video, as wide as the
-// text screen: control bytes escaped, cut to the width.
-std::string problem_notice(std::string_view text, int rows);
 
 }  // namespace host

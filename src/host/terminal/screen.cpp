@@ -1,0 +1,136 @@
+// The terminal host's screen: raw modes, the ways in and out, the notices, and the painter that
+// turns each new display into the fewest bytes.
+#include "host/terminal/screen.h"
+
+#include <algorithm>
+
+#include "host/terminal/images.h"
+#include "host/terminal/picture.h"
+#include "host/terminal/terminal_check.h"
+
+namespace host {
+
+namespace {
+
+// What we drew is cleared first: a terminal without an alternate screen (GNU screen without
+// "altscreen on") would otherwise keep it, with the shell's prompt in the middle of it.
+constexpr std::string_view leave_sequence =
+    "\x1b[0m\x1b[H\x1b[2J"
+    "\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view clear_screen = "\x1b[0m\x1b[H\x1b[2J";
+
+}  // namespace
+
+struct termios raw_modes(const struct termios& saved) {
+    struct termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+std::string leave_bytes(ImageKind images, bool keyboard_protocol, const TerminalCharset& charset) {
+    std::string bytes;
+    if (images == ImageKind::kitty) bytes += kitty_delete_all();
+    if (images == ImageKind::sixel) bytes += sixel_scrolling_on;
+    if (keyboard_protocol) bytes += keyboard_protocol_off;
+    bytes += mouse_off;
+    if (charset.has_line_drawing()) bytes += "\x1b(B";  // the terminal's own characters again
+    bytes += leave_sequence;
+    return bytes;
+}
+
+std::string size_notice(int columns, int rows) {
+    std::string first = "biorhythm needs a terminal of at least 80x" + std::to_string(fewest_rows) +
+                        " (this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                        ")";
+    std::string second = "Esc quits; other keys wait until it is large enough";
+    if (rows < 2) {
+        first = "Esc quits. " + first;
+        second.clear();
+    }
+    for (std::string* line : {&first, &second}) {
+        if (columns > 0 && line->size() > static_cast<size_t>(columns))
+            line->resize(static_cast<size_t>(columns));
+    }
+    return second.empty() ? first : first + "\r\n" + second;
+}
+
+std::string problem_notice(std::string_view text, int rows) {
+    std::string line = printable(text);
+    const auto width = static_cast<size_t>(pc::text_memory::columns);
+    line.resize(width, ' ');
+    return std::string("\x1b[")
+        .append(std::to_string(std::max(rows, 1)))
+        .append(";1H\x1b[0;7m")
+        .append(line)
+        .append("\x1b[0m");
+}
+
+ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const DrawnTexts& texts,
+                                          const Terminal& terminal, std::string_view notice) {
+    const uint64_t generation = source.display_generation();
+    if (!full_redraw_ && shown_generation_ == generation) return {};
+    shown_generation_ = generation;
+    const pc::Display display = source.display();
+    std::string out;
+    if (terminal.too_small) {
+        if (notice_shown_) return {};
+        out = clear_screen;
+        if (terminal.images == ImageKind::kitty) out += kitty_delete_all();
+        out += size_notice(terminal.columns, terminal.rows);
+        notice_shown_ = true;
+        have_text_ = false;
+        have_graphics_ = false;
+        return {out, true};
+    }
+    if (display.graphics) {
+        const IndexedImage image = IndexedImage::of(display);
+        const std::array<uint8_t, 16>& palette = display.palette;
+        const bool changed = !have_graphics_ || full_redraw_ || palette != shown_palette_ ||
+                             texts.version() != shown_texts_version_ ||
+                             *image.pixels != shown_pixels_;
+        if (!changed) return {};
+        if (!have_graphics_ || full_redraw_) out += clear_screen;
+        out += encode_picture(image, texts,
+                              PictureTarget{.kind = terminal.images,
+                                            .colours = terminal.colours,
+                                            .charset = *terminal.charset,
+                                            .columns = terminal.columns,
+                                            .rows = terminal.rows,
+                                            .area = terminal.area,
+                                            .last_row_taken = !notice.empty()});
+        shown_texts_version_ = texts.version();
+        shown_pixels_ = *image.pixels;
+        shown_palette_ = palette;
+        have_graphics_ = true;
+        have_text_ = false;
+        text_state_ = TerminalState{};
+    } else {
+        const TextFrame frame = TextFrame::of(display);
+        // One row short, the row whose loss hides least is left out; where that row moves, the
+        // rows between move with it.
+        const int left_out = terminal.rows < pc::text_memory::rows ? row_to_leave_out(frame) : -1;
+        const bool whole = !have_text_ || full_redraw_ || left_out != shown_left_out_;
+        if (have_graphics_ && terminal.images == ImageKind::kitty) out += kitty_delete_all();
+        out += encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours, text_state_,
+                            terminal.charset, left_out);
+        shown_left_out_ = left_out;
+        shown_text_ = frame;
+        have_text_ = true;
+        have_graphics_ = false;
+    }
+    full_redraw_ = false;
+    if (!out.empty() && !notice.empty()) {
+        out += problem_notice(notice, terminal.rows);
+        text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+    }
+    return {out, false};
+}
+
+}  // namespace host
