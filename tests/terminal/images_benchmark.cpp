@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/blocks.h"
 #include "host/terminal/images.h"
+#include "host/terminal/sixel.h"
 #include "pictures/chart.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/blocks.h"
+#include "host/terminal/kitty.h"
+#include "host/terminal/sixel.h"
 #include "png.h"
 
 namespace host {

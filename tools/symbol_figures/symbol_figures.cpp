@@ -24,6 +24,7 @@
 
 #include "app/program.h"
 #include "host/scripted/scripted_host.h"
+#include "host/terminal/blocks.h"
 #include "host/terminal/chart_texts.h"
 #include "host/terminal/symbols.h"
 #include "platform/machine/machine.h"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/terminal/kitty.h"
+#include "host/terminal/sixel.h"
 #include "host/terminal/symbols.h"
 
 namespace host {

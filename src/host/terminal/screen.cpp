@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "host/terminal/images.h"
+#include "host/terminal/kitty.h"
 #include "host/terminal/picture.h"
+#include "host/terminal/sixel.h"
 #include "host/terminal/terminal_check.h"
 
 namespace host {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "host/terminal/blocks.h"
 #include "platform/machine/code_page_866.h"
 
 namespace host {

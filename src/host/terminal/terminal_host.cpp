@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "host/terminal/fatal_signals.h"
-#include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
 #include "host/terminal/picture.h"
 #include "host/terminal/probe_step.h"
