@@ -78,8 +78,8 @@ int run_report(const host::batch::ReportRequest& request) {
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
-    const std::string codeset = host::locale_codeset();
-    host::TerminalHost host(host::TerminalHost::Options{
+    const std::string codeset = host::terminal::locale_codeset();
+    host::terminal::TerminalHost host(host::terminal::TerminalHost::Options{
         .colorterm = std::getenv("COLORTERM"),
         .term = std::getenv("TERM"),
         .codeset = codeset.c_str(),
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    if (const auto problem = host::unusable_terminal(std::getenv("TERM"))) {
+    if (const auto problem = host::terminal::unusable_terminal(std::getenv("TERM"))) {
         std::fprintf(stderr, "biorhythm: %s\n", problem->c_str());
         return 1;
     }

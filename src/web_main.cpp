@@ -8,7 +8,7 @@
 namespace {
 
 // One run of the program on a fresh PC, from the page's first word about it to the last.
-void run_once(host::WebHost& host) {
+void run_once(host::web::WebHost& host) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
     machine.set_host(&host);
     host.run_started();
@@ -24,7 +24,7 @@ void run_once(host::WebHost& host) {
 // The page stays open after a run: Esc ends the program, and the page's button starts the next
 // run on a new PC, which empties bio.tab again as the program always does.
 int main() {
-    host::WebHost host;
+    host::web::WebHost host;
     for (;;) {
         run_once(host);
         host.wait_for_new_run();

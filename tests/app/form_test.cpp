@@ -10,7 +10,7 @@ namespace {
 using namespace scenario;
 
 // Characters with escapes for bytes outside printable ASCII, then the attributes in hex.
-std::string dump(const host::ShownScreen& s) {
+std::string dump(const host::scripted::ShownScreen& s) {
     std::ostringstream out;
     for (int r = 0; r < 25; ++r) {
         char head[16];
@@ -38,7 +38,7 @@ std::string dump(const host::ShownScreen& s) {
     return out.str();
 }
 
-std::string cells_text(const host::ShownScreen& s, int row, int column, int n) {
+std::string cells_text(const host::scripted::ShownScreen& s, int row, int column, int n) {
     return s.row_text(row).substr(static_cast<size_t>(column), static_cast<size_t>(n));
 }
 
@@ -48,7 +48,7 @@ TEST_F(FormRun, FormAsDrawnWithTheNameFieldOpen) {
     const int first = mark();
     esc();
     EXPECT_EQ(run(), 0);
-    const host::ShownScreen& form = at(first);
+    const host::scripted::ShownScreen& form = at(first);
     EXPECT_FALSE(form.graphics);
     EXPECT_EQ(m->display_start_cell(), 0);  // page 0 is shown at the end
     expect_golden(golden_path("app", "form.txt"), dump(form));
@@ -91,7 +91,7 @@ TEST_F(FormRun, TypingAndCorrectingTheName) {
     esc();
     EXPECT_EQ(run(), 0);
 
-    const host::ShownScreen& s = at(corrected);
+    const host::scripted::ShownScreen& s = at(corrected);
     EXPECT_EQ(cells_text(s, 11, 15, 25), "John Smith" + std::string(15, ' '));
     EXPECT_EQ(cursor(s), (Cell{11, 19}));
     for (int c = 15; c < 39; ++c) {
@@ -101,7 +101,7 @@ TEST_F(FormRun, TypingAndCorrectingTheName) {
     }
     EXPECT_EQ(s.attr_at(11, 39), 0x79);
 
-    const host::ShownScreen& after = at(left_field);
+    const host::scripted::ShownScreen& after = at(left_field);
     EXPECT_EQ(cells_text(after, 11, 15, 24), "John Smith" + std::string(14, ' '));
     for (int c = 15; c < 39; ++c) EXPECT_EQ(after.attr_at(11, c), 0x71) << c;
     EXPECT_EQ(cursor(after), (Cell{14, 12}));

@@ -20,11 +20,11 @@ namespace {
 using namespace scenario;
 using calendar::Date;
 
-std::string cells_text(const host::ShownScreen& s, int row, int column, int n) {
+std::string cells_text(const host::scripted::ShownScreen& s, int row, int column, int n) {
     return s.row_text(row).substr(static_cast<size_t>(column), static_cast<size_t>(n));
 }
 
-bool is_form(const host::ShownScreen& s) {
+bool is_form(const host::scripted::ShownScreen& s) {
     return !s.graphics && cells_text(s, 11, 5, 10) == "Your name:" && s.attr_at(5, 12) != 0xCD &&
            s.attr_at(4, 15) != 0x21;
 }
@@ -32,7 +32,7 @@ bool is_form(const host::ShownScreen& s) {
 using Requests = Run;
 
 // The screen drawn by the rasterizer, compared with tests/golden/display/<name>.
-void expect_picture(const std::string& name, const host::ShownScreen& screen) {
+void expect_picture(const std::string& name, const host::scripted::ShownScreen& screen) {
     test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
     pc::rasterize(screen.display(), true, image.pixels);
     const std::string problem =
@@ -184,7 +184,7 @@ TEST_P(Check, RefusedWithItsMessageUntilSpace) {
     EXPECT_EQ(run(), 0);
 
     for (int k : {dialog, still}) {
-        const host::ShownScreen& s = at(k);
+        const host::scripted::ShownScreen& s = at(k);
         SCOPED_TRACE(k);
         const std::string message = message_of(c.code);
         EXPECT_EQ(cells_text(s, 5, column_of(c.code), static_cast<int>(message.size())), message);
@@ -251,7 +251,7 @@ TEST_F(Requests, AfterAMonthErrorTheDayOpensAndTheDatePartStillCounts) {
 
 struct Accepted : Run {
     // The chart waits for its key with the graphics screen shown.
-    void expect_chart(const host::ShownScreen& s) {
+    void expect_chart(const host::scripted::ShownScreen& s) {
         ASSERT_TRUE(s.graphics);
         size_t drawn = 0;
         for (uint8_t p : s.pixels) drawn += p != 0 ? 1 : 0;
@@ -272,7 +272,7 @@ TEST_F(Accepted, WorkedExampleWritesItsReportShowsTheChartAndBringsTheFormBack) 
     expect_chart(at(chart));
     // The intellectual curve starts at (10, 191); day 1 lies at x 125 on the day axis.
     EXPECT_NE(at(chart).pixels[191 * 640 + 10], 0);
-    const host::ShownScreen& form = at(back);
+    const host::scripted::ShownScreen& form = at(back);
     EXPECT_TRUE(is_form(form));
     EXPECT_EQ(cursor(form), end_year);
     for (int r = 0; r < 25; ++r) {
@@ -366,7 +366,7 @@ TEST_F(Requests, ResultFileThatCannotBeCreatedStopsBeforeTheForm) {
     EXPECT_EQ(run(), 1);
     EXPECT_NE(h.err.find("\"bio.tab\""), std::string::npos) << h.err;
     EXPECT_NE(h.err.find("Is a directory"), std::string::npos) << h.err;
-    for (const host::ShownScreen& s : h.shown()) EXPECT_FALSE(is_form(s));
+    for (const host::scripted::ShownScreen& s : h.shown()) EXPECT_FALSE(is_form(s));
 }
 
 TEST_F(Requests, ResultFileMissingDirectoryIsReported) {

@@ -77,9 +77,9 @@ int Run::run(pc::Machine::Options options) {
     return status;
 }
 
-const host::ShownScreen& Run::at(int mark) const { return h.shown_at_step(mark); }
+const host::scripted::ShownScreen& Run::at(int mark) const { return h.shown_at_step(mark); }
 
-Cell Run::cursor(const host::ShownScreen& s) {
+Cell Run::cursor(const host::scripted::ShownScreen& s) {
     Cell found{-1, -1};
     for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {

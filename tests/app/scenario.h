@@ -27,7 +27,7 @@ constexpr uint8_t ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_home =
 
 // The scripted host, keeping what the program writes to standard output and error, and able
 // to end the run from a given wait as a terminal host does on a signal.
-class RecordingHost : public host::ScriptedHost {
+class RecordingHost : public host::scripted::ScriptedHost {
   public:
     void write_stdout(std::string_view text) override { out += text; }
     void write_stderr(std::string_view text) override { err += text; }
@@ -75,9 +75,9 @@ class Run : public ::testing::Test {
     int run(pc::Machine::Options options = {});
 
     // The screen shown when the step after the mark was delivered.
-    const host::ShownScreen& at(int mark) const;
+    const host::scripted::ShownScreen& at(int mark) const;
     // The one cell with the cursor attribute, or {-1, -1}.
-    static Cell cursor(const host::ShownScreen& s);
+    static Cell cursor(const host::scripted::ShownScreen& s);
     std::string result_file() const;
     std::filesystem::path dir() const { return folder_.path(); }
 

@@ -36,7 +36,7 @@ struct Rig {
     }
     // The editing position while the last key was awaited: the cell with the cursor attribute.
     int position_shown(int length) {
-        const host::ShownScreen& s = h.last_shown();
+        const host::scripted::ShownScreen& s = h.last_shown();
         int found = -1;
         for (int i = 0; i < length; ++i) {
             if (s.attr_at(row, column + i) == cursor_attr) {
@@ -54,7 +54,7 @@ struct Rig {
     }
 
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     MouseState mouse;
     int16_t value = sentinel;
     float real = real_sentinel;
@@ -65,14 +65,14 @@ struct FieldEditor : ::testing::Test, Rig {};
 struct EditCase {
     const char* what;
     const char* before;  // the field's text, one character a cell
-    std::function<void(host::ScriptedHost&)> keys;
+    std::function<void(host::scripted::ScriptedHost&)> keys;
     const char* after;
     int result;
     int position;  // while the last key was awaited
     int pushed_back = -1;
 };
 
-void ctrl_ext(host::ScriptedHost& h, uint8_t scan, int times = 1) {
+void ctrl_ext(host::scripted::ScriptedHost& h, uint8_t scan, int times = 1) {
     for (int i = 0; i < times; ++i) h.extended(scan, true);
 }
 
@@ -196,7 +196,7 @@ TEST_F(FieldEditor, FieldIsDrawnWithEditingAndCursorAttributesWhileAKeyIsAwaited
     put(column, "12");
     h.type("\r");
     number(2);
-    const host::ShownScreen& s = h.last_shown();
+    const host::scripted::ShownScreen& s = h.last_shown();
     EXPECT_EQ(s.attr_at(row, column), cursor_attr);
     EXPECT_EQ(s.attr_at(row, column + 1), editing_attr);
     EXPECT_EQ(s.attr_at(row, column + 2), 0x07);

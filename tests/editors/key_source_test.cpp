@@ -13,7 +13,7 @@ using textscreen::read_key;
 struct KeySource : ::testing::Test {
     explicit KeySource(pc::Machine::Options options = {}) : m(options) { m.set_host(&h); }
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     MouseState mouse;
 
     // read_key's result, with the pushed-back scan code after a 0.

@@ -50,7 +50,7 @@ class GraphTest : public ::testing::Test {
         return s;
     }
 
-    host::ScriptedHost host;
+    host::scripted::ScriptedHost host;
     pc::Machine machine;
     test_support::LoggedGraphics bgi{machine};
 };
@@ -119,7 +119,7 @@ TEST(GraphModeTest, OtherDriversAndModesAreRefused) {
 }
 
 TEST(GraphFailureTest, WithoutAnAdapterTheFirstDrawingSettingEndsTheProgram) {
-    host::ScriptedHost host;
+    host::scripted::ScriptedHost host;
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = false});
     machine.set_host(&host);
     Graphics bgi(machine);
@@ -144,7 +144,7 @@ TEST(GraphFailureTest, WithoutAnAdapterTheFirstDrawingSettingEndsTheProgram) {
 }
 
 TEST(GraphFailureTest, DrawingBeforeInitgraphEndsTheProgramToo) {
-    host::ScriptedHost host;
+    host::scripted::ScriptedHost host;
     pc::Machine machine;
     machine.set_host(&host);
     Graphics bgi(machine);

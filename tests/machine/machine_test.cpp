@@ -291,7 +291,7 @@ TEST(Mouse, WithoutADriverNothingAnswers) {
 
 TEST(Waiting, SleepLetsScriptedTimePassWithoutTakingInput) {
     Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.type("a");
     m.set_host(&h);
     m.sleep_seconds(4);
@@ -302,7 +302,7 @@ TEST(Waiting, SleepLetsScriptedTimePassWithoutTakingInput) {
 
 TEST(Waiting, KeyWaitingAsksTheHostOnlyWhenNothingIsPending) {
     Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.motion(3, 0).type("k");
     m.set_host(&h);
     EXPECT_FALSE(m.key_waiting());  // the host brought motion, not a key

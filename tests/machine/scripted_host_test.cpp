@@ -10,7 +10,7 @@ namespace {
 
 TEST(ScriptedHost, PausesSplitAcrossTimedWaits) {
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.pause_ms(1500).type("x");
     m.set_host(&h);
     m.wait(int64_t{1000});
@@ -24,7 +24,7 @@ TEST(ScriptedHost, PausesSplitAcrossTimedWaits) {
 
 TEST(ScriptedHost, SnapshotsTheShownPageAtEveryWait) {
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.type("ab");
     m.set_host(&h);
     m.poke(0xB800, 0, 'Q');
@@ -43,9 +43,9 @@ TEST(ScriptedHost, SnapshotsTheShownPageAtEveryWait) {
 
 TEST(ScriptedHost, RunningOutOfScriptThrows) {
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     m.set_host(&h);
-    EXPECT_THROW(m.get_key(), host::ScriptEnded);
+    EXPECT_THROW(m.get_key(), host::scripted::ScriptEnded);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ class ChartTest : public ::testing::Test {
         return -1;
     }
     // The picture as the user saw it while the chart waited for the key.
-    const host::ShownScreen& shown() const { return host.last_shown(); }
+    const host::scripted::ShownScreen& shown() const { return host.last_shown(); }
     int pixel(int x, int y) const { return shown().pixels[static_cast<size_t>(y * 640 + x)]; }
     int count_in(int colour, int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -107,7 +107,7 @@ class ChartTest : public ::testing::Test {
         return n;
     }
 
-    host::ScriptedHost host;
+    host::scripted::ScriptedHost host;
     pc::Machine machine;
     test_support::LoggedGraphics bgi{machine};
     report::MonthLengths lengths;
@@ -259,7 +259,7 @@ TEST_F(ChartTest, PeriodsWithinOneOrTwoMonthsNameEachMonthOnceInsideTheChart) {
 
 TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
     pc::Machine plain(pc::Machine::Options{.mouse_driver = true, .ega_adapter = false});
-    host::ScriptedHost plain_host;
+    host::scripted::ScriptedHost plain_host;
     plain_host.key(' ');
     plain.set_host(&plain_host);
     test_support::LoggedGraphics plain_bgi(plain);

@@ -38,7 +38,7 @@ class InTempFolder : public ::testing::Test {
     }
 
     // Every snapshot taken while the program waited, which is the four-second pause.
-    static void expect_one_pause_of_four_seconds(host::ScriptedHost& h) {
+    static void expect_one_pause_of_four_seconds(host::scripted::ScriptedHost& h) {
         ASSERT_EQ(h.shown().size(), 1u);
         EXPECT_EQ(h.shown().front().at_ms, 0);
         EXPECT_EQ(h.now_ms(), 4000);
@@ -53,7 +53,7 @@ struct Rig {
     void show() { pictures::show_opening_picture(m, bgi, kit); }
 
     pc::Machine m;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     test_support::LoggedGraphics bgi;
     pcx::DisplayKit kit;
 };
@@ -87,7 +87,7 @@ TEST_F(InTempFolder, PictureIsShownFourSecondsWithColourZeroDarkBlue) {
     rig.show();
 
     expect_one_pause_of_four_seconds(h);
-    const host::ShownScreen& pause = h.shown().front();
+    const host::scripted::ShownScreen& pause = h.shown().front();
     ASSERT_TRUE(pause.graphics);
     EXPECT_EQ(pause.palette[0], 0x08);
     for (int i = 1; i < 16; ++i) EXPECT_EQ(pause.palette[static_cast<size_t>(i)], 64 - i * 4) << i;
@@ -115,7 +115,7 @@ TEST_F(InTempFolder, MissingPictureGivesFourSecondsOfDarkBlue) {
     rig.show();
 
     expect_one_pause_of_four_seconds(h);
-    const host::ShownScreen& pause = h.shown().front();
+    const host::scripted::ShownScreen& pause = h.shown().front();
     ASSERT_TRUE(pause.graphics);
     EXPECT_EQ(pause.palette[0], 0x08);
     for (int i = 1; i < 16; ++i)
@@ -140,7 +140,7 @@ TEST_F(InTempFolder, FileThatIsNotPcxLendsOnlyItsPalette) {
     rig.show();
 
     expect_one_pause_of_four_seconds(h);
-    const host::ShownScreen& pause = h.shown().front();
+    const host::scripted::ShownScreen& pause = h.shown().front();
     EXPECT_EQ(pause.palette[0], 0x08);
     EXPECT_EQ(pause.palette[7], 64 - 7 * 4);
     EXPECT_EQ(std::count(pause.pixels.begin(), pause.pixels.end(), 0),

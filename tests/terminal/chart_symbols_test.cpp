@@ -12,7 +12,7 @@
 #include "host/terminal/symbols.h"
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 constexpr int width = pc::ega::width;
@@ -527,4 +527,4 @@ TEST(Charset, MissingBoxLinesTakeTheirShapeFromTheCodePageOrTheLineDrawingSet) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

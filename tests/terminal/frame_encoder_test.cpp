@@ -8,7 +8,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 TextFrame uniform(uint8_t attribute, uint8_t character = ' ') {
@@ -368,4 +368,4 @@ TEST(CodePage866, Utf8) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

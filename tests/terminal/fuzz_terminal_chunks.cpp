@@ -11,14 +11,15 @@
 
 namespace {
 
-bool same(const host::TerminalEvent& a, const host::TerminalEvent& b) {
+bool same(const host::terminal::TerminalEvent& a, const host::terminal::TerminalEvent& b) {
     return a.kind == b.kind && a.key == b.key && a.modifiers.shift == b.modifiers.shift &&
            a.modifiers.ctrl == b.modifiers.ctrl && a.modifiers.alt == b.modifiers.alt &&
            a.character == b.character && a.buttons == b.buttons && a.column == b.column &&
            a.row == b.row && a.pressed == b.pressed && a.signal == b.signal;
 }
 
-void append(std::vector<host::TerminalEvent>& to, const std::vector<host::TerminalEvent>& more) {
+void append(std::vector<host::terminal::TerminalEvent>& to,
+            const std::vector<host::terminal::TerminalEvent>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
@@ -36,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return seed;
     };
 
-    host::InputDecoder whole;
-    std::vector<host::TerminalEvent> expected = whole.feed(bytes, 0);
+    host::terminal::InputDecoder whole;
+    std::vector<host::terminal::TerminalEvent> expected = whole.feed(bytes, 0);
     const int64_t end = int64_t{1} << 40;
     append(expected, whole.expire(end));
 
-    host::InputDecoder chunked;
-    std::vector<host::TerminalEvent> got;
+    host::terminal::InputDecoder chunked;
+    std::vector<host::terminal::TerminalEvent> got;
     int64_t now = 0;
     for (size_t at = 0; at < bytes.size();) {
         const size_t length = std::min<size_t>(1 + random() % 24, bytes.size() - at);

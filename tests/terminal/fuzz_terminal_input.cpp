@@ -9,8 +9,8 @@
 #include "host/terminal/input_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::InputDecoder decoder;
-    host::InputTranslator translator;
+    host::terminal::InputDecoder decoder;
+    host::terminal::InputTranslator translator;
     // Inputs whose first byte has its top bit set are read as from a single-byte terminal,
     // whose bytes 0x80..0xFF stand here for Cyrillic letters and signs.
     if (size > 0 && (data[0] & 0x80) != 0) {
@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
     }
     // Any leftover is settled after the silence; then a plain key must come through alone.
-    now += host::InputDecoder::escape_timeout_ms;
+    now += host::terminal::InputDecoder::escape_timeout_ms;
     translator.translate(decoder.expire(now));
     if (decoder.deadline_ms()) std::abort();
     const auto events = translator.translate(decoder.feed("a", now + 1));
-    if (events.size() != 1 || events[0].kind != host::InputEvent::Kind::key ||
+    if (events.size() != 1 || events[0].kind != host::terminal::InputEvent::Kind::key ||
         events[0].key.word != 0x1E61)
         std::abort();
     return 0;

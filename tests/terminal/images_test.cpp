@@ -16,7 +16,7 @@
 #include "host/terminal/sixel.h"
 #include "png.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 IndexedImage image_of(const std::vector<uint8_t>& pixels, int width, int height) {
@@ -380,4 +380,4 @@ TEST(Symbols, SixteenColoursShowEachCellInItsIndexesColours) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

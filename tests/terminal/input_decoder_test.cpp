@@ -13,7 +13,7 @@
 #include "host/terminal/charset.h"
 #include "key_words.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 // The two stages together, as the terminal host runs them.
@@ -397,4 +397,4 @@ TEST(InputDecoder, GarbageNeverCrashesOrSticks) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

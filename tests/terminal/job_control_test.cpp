@@ -10,7 +10,7 @@
 
 #include "host/terminal/terminal_check.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 struct TreeCase {
@@ -124,4 +124,4 @@ TEST(UnusableTerminal, MessageShowsTermsControlBytesEscaped) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

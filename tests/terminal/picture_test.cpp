@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 // Noise in all sixteen colours: the most a picture can cost, every cell a change of pen.
@@ -102,4 +102,4 @@ TEST(Picture, AreaFromHostileAnswersIsAnOrdinaryOne) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

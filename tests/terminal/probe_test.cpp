@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 TEST(Probe, AnswersAreReadAndTypedKeysKept) {
@@ -249,4 +249,4 @@ TEST(Probe, CellSizeFromTheBestAnswerThereIs) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

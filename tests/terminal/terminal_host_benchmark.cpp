@@ -47,8 +47,8 @@ struct Pty {
     int slave = -1;
 };
 
-host::TerminalHost::Options options_for(const Pty& pty) {
-    return host::TerminalHost::Options{
+host::terminal::TerminalHost::Options options_for(const Pty& pty) {
+    return host::terminal::TerminalHost::Options{
         .input_fd = pty.slave, .output_fd = pty.slave, .probe_timeout_ms = 1, .term = "xterm"};
 }
 
@@ -57,7 +57,7 @@ host::TerminalHost::Options options_for(const Pty& pty) {
 void BM_IdleWaitUnchangedScreen(benchmark::State& state) {
     Pty pty;
     pc::Machine machine;
-    host::TerminalHost host(options_for(pty));
+    host::terminal::TerminalHost host(options_for(pty));
     host.wait(machine, machine, host.now_ms());  // the first frame
     pty.drain();
     size_t written = 0;
@@ -75,7 +75,7 @@ BENCHMARK(BM_IdleWaitUnchangedScreen);
 void BM_TypedCharacterToFrame(benchmark::State& state) {
     Pty pty;
     pc::Machine machine;
-    host::TerminalHost host(options_for(pty));
+    host::terminal::TerminalHost host(options_for(pty));
     host.wait(machine, machine, host.now_ms());
     pty.drain();
     size_t written = 0;

@@ -18,7 +18,7 @@
 
 #include "platform/machine/machine.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 using namespace std::chrono_literals;
@@ -233,4 +233,4 @@ TEST_F(HostOnPty, OnceEndedEveryWaitEndsWithTheFirstStatus) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

@@ -21,7 +21,7 @@
 
 namespace {
 
-namespace mods = host::page_modifiers;
+namespace mods = host::web::page_modifiers;
 
 using test_support::describe;
 
@@ -77,7 +77,7 @@ TEST(WebKeys, KeyboardEventsAsKeyWords) {
         {"KeyE", "\xE2\x82\xAC", 0, "-"},  // a layout's € on a letter key
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(host::key_entry_of_dom_event(c.code, c.key, c.modifiers)), c.word)
+        EXPECT_EQ(describe(host::web::key_entry_of_dom_event(c.code, c.key, c.modifiers)), c.word)
             << c.code << " " << c.key;
     }
 }
@@ -99,7 +99,7 @@ TEST(WebKeys, KeyValuesAsCodePageCharacters) {
         {"\xFF", -1},
     };
     for (const Case& c : cases) {
-        const std::optional<uint8_t> got = host::character_of_dom_key(c.key);
+        const std::optional<uint8_t> got = host::web::character_of_dom_key(c.key);
         EXPECT_EQ(got ? *got : -1, c.character) << c.key;
     }
 }
@@ -121,14 +121,16 @@ TEST(WebKeys, ModifierStateAsShiftFlags) {
         {mods::caps_lock | mods::ctrl | mods::alt, 0x48},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::shift_flags_of_modifiers(c.modifiers), c.flags) << c.modifiers;
-        EXPECT_EQ(host::shift_flags_of_modifiers(c.modifiers) & ~host::page_shift_flags_mask, 0);
+        EXPECT_EQ(host::web::shift_flags_of_modifiers(c.modifiers), c.flags) << c.modifiers;
+        EXPECT_EQ(
+            host::web::shift_flags_of_modifiers(c.modifiers) & ~host::web::page_shift_flags_mask,
+            0);
     }
-    EXPECT_EQ(host::page_shift_flags_mask & pc::bios_data::shift_flag_ctrl, 0);
+    EXPECT_EQ(host::web::page_shift_flags_mask & pc::bios_data::shift_flag_ctrl, 0);
 }
 
 TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
-    using Motion = host::PointerMeter::Motion;
+    using Motion = host::web::PointerMeter::Motion;
     struct Step {
         double x, y;
         Motion motion;
@@ -148,7 +150,7 @@ TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
          {{5, 5, {0, 0}}, {std::nan(""), 5, {0, 0}}, {6, 5, {1, 0}}}},
     };
     for (const Case& c : cases) {
-        host::PointerMeter meter;
+        host::web::PointerMeter meter;
         for (const Step& s : c.steps) {
             const Motion got = meter.move_to(s.x, s.y);
             EXPECT_EQ(got.dx, s.motion.dx) << c.what << " at " << s.x << "," << s.y;
@@ -158,7 +160,7 @@ TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
 }
 
 TEST(PointerMeter, ManySmallMovesSumToTheWholeWay) {
-    host::PointerMeter meter;
+    host::web::PointerMeter meter;
     meter.move_to(3.3, 2.9);
     int dx = 0;
     int dy = 0;
@@ -174,11 +176,11 @@ TEST(PointerMeter, ManySmallMovesSumToTheWholeWay) {
 }
 
 TEST(PointerMeter, LeavingTheCanvasForgetsWhereThePointerWas) {
-    host::PointerMeter meter;
+    host::web::PointerMeter meter;
     meter.move_to(600, 300);
     meter.leave();
-    EXPECT_EQ(meter.move_to(10, 10), (host::PointerMeter::Motion{0, 0}));
-    EXPECT_EQ(meter.move_to(18, 24), (host::PointerMeter::Motion{8, 16}));
+    EXPECT_EQ(meter.move_to(10, 10), (host::web::PointerMeter::Motion{0, 0}));
+    EXPECT_EQ(meter.move_to(18, 24), (host::web::PointerMeter::Motion{8, 16}));
 }
 
 // The page's first picture, compared with the canvas by the end-to-end test.
@@ -188,14 +190,14 @@ TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     fs::copy_file(fs::path(BIORHYTHM_BINARY_DIR) / "first.ecr", folder.path() / "first.ecr");
     folder.enter();
 
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.type("\x1b");
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
     machine.set_host(&h);
     EXPECT_EQ(app::run_program(machine), 0);
 
     ASSERT_FALSE(h.shown().empty());
-    const host::ShownScreen& opening = h.shown().front();
+    const host::scripted::ShownScreen& opening = h.shown().front();
     ASSERT_TRUE(opening.graphics);
     test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
     pc::rasterize(opening.display(), true, image.pixels);
@@ -212,7 +214,7 @@ TEST(WebPictures, TheChartsTextsAsLines) {
     folder.enter();
 
     struct LinesAtClose final : graph::Observer {
-        host::PictureTexts texts;
+        host::web::PictureTexts texts;
         std::vector<std::vector<std::string>> shown;
         void on_call(const graph::Call& call) override {
             if (call.operation == "closegraph") shown.push_back(texts.lines());
@@ -221,7 +223,7 @@ TEST(WebPictures, TheChartsTextsAsLines) {
     } observer;
 
     constexpr uint8_t right = 77;
-    host::ScriptedHost h;
+    host::scripted::ScriptedHost h;
     h.type("John Smith");
     for (const char* part : {"1", "1", "1960", "29", "1", "1991", "3", "2", "1991"}) {
         h.extended(right).type(part);

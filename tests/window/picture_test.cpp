@@ -127,12 +127,12 @@ TEST(WindowPicture, WithBlinkOffNothingChangesUntilTheDisplayDoes) {
 // The window draws the form and the chart exactly as the monitor's goldens show them.
 using WindowGoldens = scenario::Run;
 
-void expect_window_picture(const std::string& name, const host::ShownScreen& screen) {
+void expect_window_picture(const std::string& name, const host::scripted::ShownScreen& screen) {
     struct Shown : pc::DisplaySource {
-        explicit Shown(const host::ShownScreen& s) : screen(s) {}
+        explicit Shown(const host::scripted::ShownScreen& s) : screen(s) {}
         uint64_t display_generation() const override { return 1; }
         pc::Display display() const override { return screen.display(); }
-        const host::ShownScreen& screen;
+        const host::scripted::ShownScreen& screen;
     } shown(screen);
     Picture picture;
     ASSERT_TRUE(picture.update(shown, 0));

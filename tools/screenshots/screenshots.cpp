@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the EGA monitor showed, through the same rasterizer the window and browser use.
-test_support::RgbImage render(const host::ShownScreen& screen) {
+test_support::RgbImage render(const host::scripted::ShownScreen& screen) {
     std::vector<uint32_t> pixels;
     pc::rasterize(screen.display(), true, pixels);
     return test_support::RgbImage{pc::screen_width, pc::screen_height, std::move(pixels)};
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     fs::current_path(work);
 
     using namespace textscreen::scan_codes;
-    host::ScriptedHost script;
+    host::scripted::ScriptedHost script;
     script.type("Ivan Petrov").extended(right);
     for (const char* part : {"1", "1", "1960", "29", "1", "1991", "3", "2", "1991"})
         script.type(part).extended(right);

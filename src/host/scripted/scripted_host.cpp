@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace host::scripted {
 
 std::string ShownScreen::row_text(int row) const {
     std::string s;
@@ -119,4 +119,4 @@ void ScriptedHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     }
 }
 
-}  // namespace host
+}  // namespace host::scripted

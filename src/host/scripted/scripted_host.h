@@ -14,7 +14,7 @@
 #include "platform/machine/display.h"
 #include "platform/machine/host.h"
 
-namespace host {
+namespace host::scripted {
 
 // What the Machine showed when the program began to wait.
 struct ShownScreen {
@@ -92,4 +92,4 @@ class ScriptedHost : public pc::Host {
 // A snapshot of what the monitor shows right now, for hosts and tests alike.
 ShownScreen snapshot(const pc::DisplaySource& display, int64_t at_ms = 0);
 
-}  // namespace host
+}  // namespace host::scripted

@@ -8,7 +8,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -238,4 +238,4 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

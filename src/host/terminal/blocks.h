@@ -10,7 +10,7 @@
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/images.h"
 
-namespace host {
+namespace host::terminal {
 
 // A cell of a picture in block symbols: the symbol and the 24-bit colours of its two parts,
 // and the picture's own colour index of each part.
@@ -34,4 +34,4 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid);
 // the colours of the indexes, each as the PC colour it stands for.
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode);
 
-}  // namespace host
+}  // namespace host::terminal

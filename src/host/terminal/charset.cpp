@@ -10,7 +10,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -297,4 +297,4 @@ char ascii_stand_in(char32_t c) {
     return '?';
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -8,7 +8,7 @@
 
 #include "platform/machine/hardware.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -231,4 +231,4 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -11,7 +11,7 @@
 
 #include "platform/graph/graph.h"
 
-namespace host {
+namespace host::terminal {
 
 // A grid of terminal cells that shows the whole 640x350 picture.
 struct CellGrid {
@@ -87,4 +87,4 @@ struct PlacedText {
 // moved apart by whole rows, keeping their order from top to bottom and staying on the grid.
 std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid);
 
-}  // namespace host
+}  // namespace host::terminal

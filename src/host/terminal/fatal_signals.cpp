@@ -10,7 +10,7 @@
 #include <array>
 #include <cstring>
 
-namespace host::fatal_signals {
+namespace host::terminal::fatal_signals {
 
 namespace {
 
@@ -81,4 +81,4 @@ void disarm() {
     sigaltstack(&prepared.previous_stack, nullptr);
 }
 
-}  // namespace host::fatal_signals
+}  // namespace host::terminal::fatal_signals

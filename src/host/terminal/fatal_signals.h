@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace host::fatal_signals {
+namespace host::terminal::fatal_signals {
 
 // Installs the handler, which will write `leave_bytes` to `output_fd` and put `saved` back on
 // `terminal_fd`. Everything it needs is copied now: a handler may not allocate or lock.
@@ -15,4 +15,4 @@ void arm(int terminal_fd, int output_fd, const struct termios& saved, std::strin
 // Puts back the handlers found by arm() (harmless when not armed).
 void disarm();
 
-}  // namespace host::fatal_signals
+}  // namespace host::terminal::fatal_signals

@@ -7,7 +7,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -332,4 +332,4 @@ int row_to_leave_out(const TextFrame& frame) {
     return best;
 }
 
-}  // namespace host
+}  // namespace host::terminal

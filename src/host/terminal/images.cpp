@@ -7,7 +7,7 @@
 
 #include "host/terminal/frame_encoder.h"
 
-namespace host {
+namespace host::terminal {
 
 void append_number(std::string& out, long n) {
     char digits[24];
@@ -86,4 +86,4 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -9,7 +9,7 @@
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -582,4 +582,4 @@ void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>&
     }
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -12,7 +12,7 @@
 #include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
 
-namespace host {
+namespace host::terminal {
 
 // What the terminal sent, before any PC meaning is given to it.
 struct TerminalEvent {
@@ -97,4 +97,4 @@ class InputTranslator {
     std::optional<int> mouse_row_;
 };
 
-}  // namespace host
+}  // namespace host::terminal

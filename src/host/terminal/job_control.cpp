@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace host {
+namespace host::terminal {
 
 bool stop_can_be_continued(const ProcessIds& self,
                            const std::function<std::optional<ProcessIds>(pid_t)>& lookup) {
@@ -61,4 +61,4 @@ void stop_job() {
     }
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace host {
+namespace host::terminal {
 
 struct ProcessIds {
     pid_t pid = 0;
@@ -33,4 +33,4 @@ ProcessIds own_process_ids();
 // too and the prompt comes back; returns once continued, with the stop's signals taken.
 void stop_job();
 
-}  // namespace host
+}  // namespace host::terminal

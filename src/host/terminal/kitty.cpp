@@ -3,7 +3,7 @@
 
 #include "host/common/png.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 
 std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -182,4 +182,4 @@ bool TerminalOutput::write_to(int fd, std::string_view bytes, bool may_discard_q
     return true;
 }
 
-}  // namespace host
+}  // namespace host::terminal

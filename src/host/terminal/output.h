@@ -10,7 +10,7 @@
 
 #include "host/terminal/signals.h"
 
-namespace host {
+namespace host::terminal {
 
 // CAN: ends whatever sequence a write given up halfway left open in the terminal.
 constexpr std::string_view cancel_sequence = "\x18";
@@ -73,4 +73,4 @@ class TerminalOutput {
     std::vector<std::pair<int, std::string>> held_;
 };
 
-}  // namespace host
+}  // namespace host::terminal

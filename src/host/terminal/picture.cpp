@@ -9,7 +9,7 @@
 #include "host/terminal/sixel.h"
 #include "host/terminal/symbols.h"
 
-namespace host {
+namespace host::terminal {
 
 PixelSize picture_area(const std::optional<PixelSize>& answered_cell,
                        const std::optional<PixelSize>& text_area, int columns, int rows) {
@@ -72,4 +72,4 @@ std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

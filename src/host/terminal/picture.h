@@ -12,7 +12,7 @@
 #include "host/terminal/images.h"
 #include "host/terminal/probe.h"
 
-namespace host {
+namespace host::terminal {
 
 // The largest picture made: the text screen's 80x25 cells at the largest cell believed
 // (probe.h), more than the largest screens show of it. A larger grid's picture is made smaller
@@ -42,4 +42,4 @@ struct PictureTarget {
 std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
                            const PictureTarget& target);
 
-}  // namespace host
+}  // namespace host::terminal

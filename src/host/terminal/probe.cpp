@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -180,4 +180,4 @@ PixelSize cell_size(const std::optional<PixelSize>& answered,
     return PixelSize{8, 16};
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -10,7 +10,7 @@
 #include "host/terminal/charset.h"
 #include "host/terminal/frame_encoder.h"
 
-namespace host {
+namespace host::terminal {
 
 enum class ImageKind { symbols, sixel, kitty };
 
@@ -87,4 +87,4 @@ PixelSize cell_size(const std::optional<PixelSize>& answered,
 constexpr std::string_view keyboard_protocol_on = "\x1b[>1u";
 constexpr std::string_view keyboard_protocol_off = "\x1b[<u";
 
-}  // namespace host
+}  // namespace host::terminal

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -59,4 +59,4 @@ ProbeResult probe_terminal(TerminalOutput& output, int input_fd, int signal_fd, 
     return result;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -9,7 +9,7 @@
 #include "host/terminal/output.h"
 #include "host/terminal/probe.h"
 
-namespace host {
+namespace host::terminal {
 
 struct ProbeResult {
     TerminalTraits traits;
@@ -27,4 +27,4 @@ struct ProbeResult {
 ProbeResult probe_terminal(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
                            const TerminalEnvironment& environment);
 
-}  // namespace host
+}  // namespace host::terminal

@@ -9,7 +9,7 @@
 #include "host/terminal/sixel.h"
 #include "host/terminal/terminal_check.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -134,4 +134,4 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
     return {out, false};
 }
 
-}  // namespace host
+}  // namespace host::terminal

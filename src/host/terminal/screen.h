@@ -17,7 +17,7 @@
 #include "host/terminal/probe.h"
 #include "platform/machine/host.h"
 
-namespace host {
+namespace host::terminal {
 
 constexpr std::string_view enter_sequence =
     "\x1b[?1049h"  // alternate screen
@@ -99,4 +99,4 @@ class ScreenPainter {
     uint64_t shown_texts_version_ = 0;
 };
 
-}  // namespace host
+}  // namespace host::terminal

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -60,4 +60,4 @@ int SignalReader::take_deferred() {
     return 0;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace host {
+namespace host::terminal {
 
 // Ctrl+C, Ctrl+\, a hang-up and SIGTERM end the run; the others (a resize, Ctrl+Z, a continue)
 // are answered and the run goes on.
@@ -35,4 +35,4 @@ class SignalReader {
     sigset_t deferred_{};
 };
 
-}  // namespace host
+}  // namespace host::terminal

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string encode_sixel(const IndexedImage& image) {
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

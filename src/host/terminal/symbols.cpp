@@ -7,7 +7,7 @@
 #include "host/terminal/blocks.h"
 #include "platform/machine/code_page_866.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -12,7 +12,7 @@
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/images.h"
 
-namespace host {
+namespace host::terminal {
 
 // Which symbols split a cell: halves (1x2), quadrants (2x2), sextants (2x3), braille dots
 // (2x4), or ASCII characters chosen by the shape of a 2x3 split.
@@ -77,4 +77,4 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
                          const std::array<uint32_t, 16>& rgb, ColourMode mode,
                          const TerminalCharset& charset);
 
-}  // namespace host
+}  // namespace host::terminal

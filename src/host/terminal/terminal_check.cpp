@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace host {
+namespace host::terminal {
 
 std::optional<std::string> unusable_terminal(const char* term) {
     const std::string_view t = term != nullptr ? term : "";
@@ -34,4 +34,4 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -17,7 +17,7 @@
 #include "host/terminal/picture.h"
 #include "host/terminal/probe_step.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -123,7 +123,7 @@ void TerminalHost::write_held_output() { output_.write_held(); }
 // The screen.
 
 std::string TerminalHost::leave_bytes() const {
-    return host::leave_bytes(image_kind_, keyboard_protocol_, charset_);
+    return terminal::leave_bytes(image_kind_, keyboard_protocol_, charset_);
 }
 
 void TerminalHost::enter_screen() {
@@ -365,4 +365,4 @@ void TerminalHost::suspend(const pc::DisplaySource& display) {
     present(display);
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -18,7 +18,7 @@
 #include "host/terminal/signals.h"
 #include "platform/machine/host.h"
 
-namespace host {
+namespace host::terminal {
 
 // One wait: the signals answered, the display painted where it changed, the input read and
 // handed to the feed, and then poll(2) until input, a signal or the deadline. The concerns
@@ -142,4 +142,4 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     std::vector<pc::KeyEntry> held_while_small_;
 };
 
-}  // namespace host
+}  // namespace host::terminal

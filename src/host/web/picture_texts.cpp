@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace host {
+namespace host::web {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::vector<std::string> PictureTexts::lines() const {
     return out;
 }
 
-}  // namespace host
+}  // namespace host::web

@@ -8,7 +8,7 @@
 
 #include "platform/graph/graph.h"
 
-namespace host {
+namespace host::web {
 
 class PictureTexts final : public graph::Observer {
   public:
@@ -34,4 +34,4 @@ class PictureTexts final : public graph::Observer {
     uint64_t version_ = 0;
 };
 
-}  // namespace host
+}  // namespace host::web

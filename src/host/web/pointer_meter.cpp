@@ -7,7 +7,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/rasterizer.h"
 
-namespace host {
+namespace host::web {
 
 namespace {
 
@@ -34,4 +34,4 @@ PointerMeter::Motion PointerMeter::move_to(double x, double y) {
     return motion;
 }
 
-}  // namespace host
+}  // namespace host::web

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace host {
+namespace host::web {
 
 // The INT 33h driver counts 8 mickeys a text column and 16 a row; on the 640x350 picture that
 // is one mickey a pixel across and 8/7 of one a pixel down. Positions are in picture pixels
@@ -32,4 +32,4 @@ class PointerMeter {
     std::optional<Position> last_;
 };
 
-}  // namespace host
+}  // namespace host::web

@@ -11,7 +11,7 @@
 #include "host/web/web_keys.h"
 #include "platform/machine/rasterizer.h"
 
-namespace host {
+namespace host::web {
 
 namespace {
 
@@ -196,4 +196,4 @@ void WebHost::run_ended(const pc::DisplaySource& display, int status) {
 
 void WebHost::wait_for_new_run() { page_wait_for_new_run(); }
 
-}  // namespace host
+}  // namespace host::web

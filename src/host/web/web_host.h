@@ -13,7 +13,7 @@
 #include "host/web/pointer_meter.h"
 #include "platform/machine/host.h"
 
-namespace host {
+namespace host::web {
 
 class WebHost : public pc::Host {
   public:
@@ -60,4 +60,4 @@ class WebHost : public pc::Host {
     std::vector<uint8_t> rgba_;
 };
 
-}  // namespace host
+}  // namespace host::web

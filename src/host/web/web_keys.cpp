@@ -4,7 +4,7 @@
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
-namespace host {
+namespace host::web {
 
 namespace {
 
@@ -191,4 +191,4 @@ uint8_t shift_flags_of_modifiers(uint32_t m) {
     return flags;
 }
 
-}  // namespace host
+}  // namespace host::web

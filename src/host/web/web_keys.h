@@ -9,7 +9,7 @@
 #include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
 
-namespace host {
+namespace host::web {
 
 // The modifier and lock state the page reads from a KeyboardEvent (getModifierState and the
 // Shift keys it saw go down), one bit each as the page hands it over.
@@ -45,4 +45,4 @@ constexpr uint8_t page_shift_flags_mask =
     pc::keyboard::shift_flags::num_lock | pc::keyboard::shift_flags::caps_lock;
 uint8_t shift_flags_of_modifiers(uint32_t modifiers);
 
-}  // namespace host
+}  // namespace host::web
