@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/input/input_feed.h"
+#include "host/common/input_feed.h"
 #include "host/web/picture_texts.h"
 #include "host/web/pointer_meter.h"
 #include "platform/machine/host.h"
@@ -48,7 +48,7 @@ class WebHost : public pc::Host {
     // picture's texts.
     void mirror(const pc::Display& display);
 
-    InputFeed feed_;
+    common::InputFeed feed_;
     PointerMeter pointer_;
     PictureTexts picture_texts_;
     std::optional<uint64_t> shown_generation_;

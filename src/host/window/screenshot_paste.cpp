@@ -18,7 +18,7 @@ namespace {
 // How long the title bar tells what became of a screenshot.
 constexpr int64_t notice_ms = 3000;
 // More than a field of the form takes by far; the feed holds what the keyboard buffer cannot.
-constexpr size_t longest_paste_bytes = 4 * InputFeed::key_capacity;
+constexpr size_t longest_paste_bytes = 4 * common::InputFeed::key_capacity;
 
 // What the title bar says, after the window's title.
 constexpr const char* saved_as = "saved %s";
