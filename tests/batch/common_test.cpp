@@ -17,6 +17,7 @@
 #include "platform/machine/rasterizer.h"
 #include "png.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace {
 
@@ -48,6 +49,48 @@ TEST(Utf8, StrictDecodingStepsOverEachMalformedByte) {
             got.push_back(cp ? static_cast<int64_t>(*cp) : -1);
         }
         EXPECT_EQ(got, c.decoded) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(Utf8, SequencesSayWhetherMoreMayFollow) {
+    struct Case {
+        std::string bytes;
+        int64_t code_point;  // -1 none
+        size_t length;
+        bool unfinished;
+    };
+    const Case cases[] = {
+        {"A", 'A', 1, false},
+        {"\xD0\x96\xD0", 0x416, 2, false},  // the first character only
+        {"\xF0\x9F\x98\x80", 0x1F600, 4, false},
+        {"", -1, 0, true},
+        {"\xD0", -1, 1, true},
+        {"\xE2\x95", -1, 2, true},
+        {"\xF0\x9F\x98", -1, 3, true},
+        // Known to be malformed at their second byte, however many more would follow.
+        {"\xE0\x90", -1, 1, false},  // overlong
+        {"\xED\xA0", -1, 1, false},  // a surrogate
+        {"\xF0\x8F", -1, 1, false},  // overlong
+        {"\xF4\x90", -1, 1, false},  // beyond U+10FFFF
+        {"\xE2\x95x", -1, 1, false},
+        {"\xC1", -1, 1, false},
+        {"\xF5", -1, 1, false},
+        {"\xBF", -1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const common::Utf8Sequence got = common::utf8_sequence(c.bytes);
+        const std::string what = testing::PrintToString(c.bytes);
+        EXPECT_EQ(got.code_point ? static_cast<int64_t>(*got.code_point) : -1, c.code_point)
+            << what;
+        EXPECT_EQ(got.length, c.length) << what;
+        EXPECT_EQ(got.unfinished, c.unfinished) << what;
+    }
+}
+
+TEST(TypedText, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        const std::vector<uint8_t> typed = common::typed_text(c.bytes + "x").bytes;
+        EXPECT_EQ(std::string(typed.begin(), typed.end()), c.typed + "x") << c.what;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace {
 
@@ -107,6 +108,16 @@ TEST(WebKeys, KeyValuesAsCodePageCharacters) {
     for (const Case& c : cases) {
         const std::optional<uint8_t> got = host::character_of_dom_key(c.key);
         EXPECT_EQ(got ? *got : -1, c.character) << c.key;
+    }
+}
+
+TEST(WebKeys, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        const std::optional<uint8_t> got = host::character_of_dom_key(c.bytes);
+        const std::string typed = got ? std::string(1, static_cast<char>(*got)) : "";
+        EXPECT_EQ(typed, c.typed) << c.what;
+        // A key value is one character: bytes that are more are no key's.
+        EXPECT_FALSE(host::character_of_dom_key(c.bytes + "x")) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <csignal>
 
+#include "host/common/text.h"
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
@@ -462,29 +463,14 @@ void InputDecoder::read_single_byte_code_set(const std::array<char32_t, 128>& ch
 }
 
 size_t InputDecoder::decode_utf8(std::vector<TerminalEvent>& out) {
-    const uint8_t b = static_cast<uint8_t>(pending_[0]);
-    size_t length;
-    char32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        cp = b & 0x07;
-    } else {
-        return 1;  // not a lead byte
+    const common::Utf8Sequence sequence = common::utf8_sequence(pending_);
+    if (sequence.unfinished) return 0;
+    if (sequence.code_point) {
+        if (auto byte = pc::unicode_to_cp866(*sequence.code_point)) {
+            out.push_back(character_event(*byte));
+        }
     }
-    for (size_t k = 1; k < length; ++k) {
-        if (k >= pending_.size()) return 0;
-        const uint8_t c = static_cast<uint8_t>(pending_[k]);
-        if ((c & 0xC0) != 0x80) return k;  // cut short: drop what came so far
-        cp = cp << 6 | (c & 0x3F);
-    }
-    if (auto byte = pc::unicode_to_cp866(cp)) out.push_back(character_event(*byte));
-    return length;
+    return sequence.length;
 }
 
 void InputDecoder::mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
