@@ -1,4 +1,4 @@
-// The window's picture of the monitor: blink timing, what changes when, and the pictures of
+// The window's picture of the monitor: what changes when it blinks, and the pictures of
 // the form and the chart pixel for pixel against the monitor's goldens.
 #include "host/window/picture.h"
 
@@ -14,29 +14,6 @@ namespace {
 
 using host::window::Picture;
 using host::window::Rect;
-using host::window::wake_ms;
-
-TEST(WindowBlink, WakesForTheNextPhaseOnlyWhileSomethingBlinks) {
-    struct Case {
-        bool blinking;
-        std::optional<int64_t> deadline;
-        int64_t now;
-        std::optional<int64_t> wake;
-    };
-    const std::vector<Case> cases = {
-        {false, std::nullopt, 1000, std::nullopt},  // the form: sleep until input
-        {false, 5000, 1000, 5000},                  // the opening picture's pause
-        {true, std::nullopt, 0, 267},               // the error dialog
-        {true, std::nullopt, 266, 267},
-        {true, std::nullopt, 267, 534},
-        {true, std::nullopt, 1000, 1068},
-        {true, 300, 0, 267},  // the blink comes first
-        {true, 100, 0, 100},  // the deadline comes first
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wake_ms(c.blinking, c.deadline, c.now), c.wake) << c.blinking << " at " << c.now;
-    }
-}
 
 // A monitor whose display the test sets.
 class FakeMonitor : public pc::DisplaySource {

@@ -1,9 +1,8 @@
-// The monitor's place in the window, its scaling, and the mouse's mickeys.
+// The monitor's place in the window, its scaling, and the pointer's travel held back.
 #include "host/window/layout.h"
 
 #include <algorithm>
 
-#include "platform/machine/keyboard.h"
 #include "platform/machine/rasterizer.h"
 
 namespace host::window {
@@ -13,19 +12,6 @@ namespace {
 int rounded_share(int length) {
     return (length * monitor::picture_share_numerator + monitor::picture_share_denominator / 2) /
            monitor::picture_share_denominator;
-}
-
-// A row of 14 lines gives 16 mickeys, so the 350 lines give 400; a column of 8 pixels gives 8.
-constexpr int64_t mickeys_down_the_screen =
-    int64_t{pc::text_memory::rows} * pc::keyboard::mickeys_per_row;
-constexpr int64_t mickeys_across_the_screen =
-    int64_t{pc::text_memory::columns} * pc::keyboard::mickeys_per_column;
-
-// Whole mickeys of `carry` units of 1/`size` mickey, truncated toward zero; the rest stays.
-int take_whole(int64_t& carry, int64_t size) {
-    const int64_t whole = carry / size;
-    carry -= whole * size;
-    return static_cast<int>(whole);
 }
 
 }  // namespace
@@ -82,19 +68,6 @@ bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& sour
     source_x = static_cast<int>(int64_t{x - picture.x} * pc::screen_width / picture.w);
     source_y = static_cast<int>(int64_t{y - picture.y} * pc::screen_height / picture.h);
     return true;
-}
-
-void MickeyMeter::set_picture_size(int w, int h) {
-    if (w == picture_w_ && h == picture_h_) return;
-    picture_w_ = std::max(1, w);
-    picture_h_ = std::max(1, h);
-    reset();
-}
-
-std::pair<int, int> MickeyMeter::motion(int dx, int dy) {
-    carry_x_ += int64_t{dx} * mickeys_across_the_screen;
-    carry_y_ += int64_t{dy} * mickeys_down_the_screen;
-    return {take_whole(carry_x_, picture_w_), take_whole(carry_y_, picture_h_)};
 }
 
 void MotionStretch::add(int dx, int dy, int64_t now_ms) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/common/input_feed.h"
+#include "host/common/pointer_meter.h"
 #include "host/window/frame.h"
 #include "host/window/keys.h"
 #include "host/window/layout.h"
@@ -114,7 +115,7 @@ class WindowHost : public pc::Host {
     Picture picture_;
     Frame frame_;
     KeyTranslator keys_;
-    MickeyMeter mickeys_;
+    common::PointerMeter mickeys_;
     MotionStretch stretch_;
     common::InputFeed feed_;
     std::string messages_;
