@@ -13,6 +13,7 @@
 #include "host/scripted/scripted_host.h"
 #include "host/web/picture_texts.h"
 #include "host/web/web_keys.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "temp_folder.h"
@@ -158,7 +159,7 @@ TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     ASSERT_FALSE(h.shown().empty());
     const host::ShownScreen& opening = h.shown().front();
     ASSERT_TRUE(opening.graphics);
-    test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
+    test_support::RgbImage image{pc::ega::width, pc::ega::height, {}};
     pc::rasterize(opening.display(), true, image.pixels);
     const std::string problem = test_support::compare_with_golden(
         test_support::golden_path("display", "opening_picture.png"), image);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "golden.h"
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 #include "scenario.h"
 
 namespace {
@@ -113,7 +113,7 @@ void expect_window_picture(const std::string& name, const host::ShownScreen& scr
     } shown(screen);
     Picture picture;
     ASSERT_TRUE(picture.update(shown, 0));
-    const test_support::RgbImage image{pc::screen_width, pc::screen_height, picture.pixels()};
+    const test_support::RgbImage image{pc::ega::width, pc::ega::height, picture.pixels()};
     const std::string problem =
         test_support::compare_with_golden(scenario::golden_path("display", name).string(), image);
     EXPECT_TRUE(problem.empty()) << problem;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/web/web_keys.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
 namespace host {
@@ -93,7 +94,7 @@ void WebHost::present(const pc::DisplaySource& source, int64_t now) {
         rgba_[4 * i + 2] = static_cast<uint8_t>(p);
         rgba_[4 * i + 3] = 0xFF;
     }
-    page_draw(rgba_.data(), pc::screen_width, pc::screen_height);
+    page_draw(rgba_.data(), pc::ega::width, pc::ega::height);
     if (!shown_.shows(generation)) mirror(display);
     shown_.drawn(generation, display.has_blinking_cells(), visible);
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 
 namespace host::window {
 
@@ -38,8 +38,8 @@ Rect picture_rect(const Rect& m) {
 }
 
 std::pair<int, int> prescale_factors(const Rect& picture) {
-    const int fx = (picture.w + pc::screen_width - 1) / pc::screen_width;
-    const int fy = (picture.h + pc::screen_height - 1) / pc::screen_height;
+    const int fx = (picture.w + pc::ega::width - 1) / pc::ega::width;
+    const int fy = (picture.h + pc::ega::height - 1) / pc::ega::height;
     return {std::max(1, fx), std::max(1, fy)};
 }
 
@@ -53,7 +53,7 @@ std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decorati
     if (usable_w >= preferred_w && room_h >= preferred_h) return {preferred_w, preferred_h};
     const Rect fit = monitor_rect(usable_w, room_h);
     // A desktop smaller than any sensible window still gets one to resize.
-    constexpr int smallest_w = pc::screen_width / 2;
+    constexpr int smallest_w = pc::ega::width / 2;
     constexpr int smallest_h = smallest_w * monitor::aspect_height / monitor::aspect_width;
     if (fit.w < smallest_w) return {smallest_w, smallest_h};
     return {fit.w, fit.h};
@@ -65,8 +65,8 @@ bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& sour
         y >= picture.y + picture.h) {
         return false;
     }
-    source_x = static_cast<int>(int64_t{x - picture.x} * pc::screen_width / picture.w);
-    source_y = static_cast<int>(int64_t{y - picture.y} * pc::screen_height / picture.h);
+    source_x = static_cast<int>(int64_t{x - picture.x} * pc::ega::width / picture.w);
+    source_y = static_cast<int>(int64_t{y - picture.y} * pc::ega::height / picture.h);
     return true;
 }
 

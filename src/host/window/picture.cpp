@@ -2,6 +2,7 @@
 #include "host/window/picture.h"
 
 #include "host/window/frame.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
 namespace host::window {
@@ -24,7 +25,7 @@ std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now
     shown_.drawn(generation, blinking, blink_visible);
     std::optional<Rect> changed = changed_rect(pixels_, next_);
     if (display.overscan_rgb != border_rgb_ || pixels_.empty()) {
-        changed = Rect{0, 0, pc::screen_width, pc::screen_height};
+        changed = Rect{0, 0, pc::ega::width, pc::ega::height};
     }
     border_rgb_ = display.overscan_rgb;
     pixels_.swap(next_);
