@@ -19,7 +19,7 @@ window_main.cpp     *
 app                 graphics textscreen report calendar platform
 graphics            textscreen report calendar platform
 textscreen          platform
-report              calendar
+report              calendar platform/machine
 calendar            -
 platform/machine    -
 platform/graph      platform/machine
