@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -356,6 +358,41 @@ TEST(Png, PaletteAndRgbPicturesReadBackExactly) {
         EXPECT_EQ(from_rgb[25], c.colours <= 256 ? 3 : 2);
         EXPECT_EQ(from_rgb[24], c.colours <= 16 ? 4 : 8);
     }
+}
+
+TEST(Png, RgbaPicturesKeepTheirTransparency) {
+    const int width = 5;
+    const int height = 3;
+    std::vector<uint32_t> rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.push_back(static_cast<uint32_t>(i) * 0x01020304u +
+                       static_cast<uint32_t>(i % 3) * 0x7F);
+    }
+    const std::vector<uint8_t> file = common::encode_rgba_png(width, height, rgba);
+    ASSERT_GT(file.size(), 41u);
+    EXPECT_EQ(file[24], 8);  // bits a channel
+    EXPECT_EQ(file[25], 6);  // RGBA
+    const auto image = test_support::decode_png(file);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixels.size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) EXPECT_EQ(image->pixels[i], rgba[i] >> 8) << i;
+    // The one IDAT after the header holds each row's filter byte and its pixels, alpha last.
+    const size_t idat = 8 + 25;
+    const uint32_t length = static_cast<uint32_t>(file[idat] << 24 | file[idat + 1] << 16 |
+                                                  file[idat + 2] << 8 | file[idat + 3]);
+    ASSERT_EQ(std::string(file.begin() + idat + 4, file.begin() + idat + 8), "IDAT");
+    std::vector<uint8_t> raw(static_cast<size_t>(height * (1 + width * 4)));
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, file.data() + idat + 8, length), Z_OK);
+    ASSERT_EQ(raw_size, raw.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y * (1 + width * 4) + 1 + x * 4 + 3);
+            EXPECT_EQ(raw[at], rgba[static_cast<size_t>(y * width + x)] & 0xFF) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(common::encode_rgba_png(width, height, std::span(rgba).first(4)).empty());
+    EXPECT_TRUE(common::encode_rgba_png(0, height, rgba).empty());
 }
 
 TEST(Png, MalformedPicturesGiveNoFile) {
