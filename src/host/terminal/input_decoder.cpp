@@ -523,15 +523,13 @@ void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>&
     // urxvt sends 31 instead, whatever is held, whose bits 2..4 are no modifiers.
     const bool urxvt_motion = (e.buttons & (3 | 32 | 64 | 128)) == 3 && e.pressed;
     const bool ctrl = (e.buttons & 16) != 0 && !urxvt_motion;
-    if (mouse_column_ && mouse_row_ && (e.column != *mouse_column_ || e.row != *mouse_row_)) {
+    if (const auto [dx, dy] = mickeys_.move_to(e.column, e.row); dx != 0 || dy != 0) {
         in.kind = InputEvent::Kind::mouse_motion;
-        in.dx = (e.column - *mouse_column_) * pc::keyboard::mickeys_per_column;
-        in.dy = (e.row - *mouse_row_) * pc::keyboard::mickeys_per_row;
+        in.dx = dx;
+        in.dy = dy;
         in.ctrl = ctrl;
         out.push_back(in);
     }
-    mouse_column_ = e.column;
-    mouse_row_ = e.row;
     // Bits 2..4 are Shift, Meta and Ctrl; the left button is the one with no other bit set
     // (32 is motion, 64 the wheel, 128 the extra buttons 8..11).
     constexpr int modifier_bits = 4 | 8 | 16;
