@@ -27,7 +27,8 @@ TEST(InputFeed, KeysWaitForRoomInTheKeyboardBufferInOrder) {
 
 TEST(InputFeed, KeysBeyondItsBoundAreDroppedAndCounted) {
     host::common::InputFeed feed;
-    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i) feed.add_key({0x1E61, false});
+    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i)
+        feed.add_key({0x1E61, false});
     EXPECT_EQ(feed.keys_held(), host::common::InputFeed::key_capacity);
     EXPECT_EQ(feed.dropped_keys(), 10u);
     EXPECT_FALSE(feed.add_key({0x1E61, false}));
@@ -38,11 +39,14 @@ TEST(InputFeed, KeysBeyondItsBoundAreDroppedAndCounted) {
 TEST(InputFeed, EscBeyondTheBoundIsKeptBehindTheHeldKeys) {
     pc::Machine m;
     host::common::InputFeed feed;
-    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i) feed.add_key({0x1E61, false});
+    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i)
+        feed.add_key({0x1E61, false});
     EXPECT_TRUE(feed.add_key({0x011B, false}));
     EXPECT_FALSE(feed.add_key({0x1E61, false}));
-    for (size_t i = 0; i < host::common::InputFeed::escape_reserve; ++i) feed.add_key({0x011B, false});
-    EXPECT_EQ(feed.keys_held(), host::common::InputFeed::key_capacity + host::common::InputFeed::escape_reserve);
+    for (size_t i = 0; i < host::common::InputFeed::escape_reserve; ++i)
+        feed.add_key({0x011B, false});
+    EXPECT_EQ(feed.keys_held(),
+              host::common::InputFeed::key_capacity + host::common::InputFeed::escape_reserve);
     size_t before_escape = 0;
     for (;;) {
         feed.deliver(m);
