@@ -19,7 +19,9 @@
 #include "host/terminal/fatal_signals.h"
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
+#include "host/terminal/picture.h"
 #include "host/terminal/symbols.h"
+#include "host/terminal/terminal_check.h"
 
 namespace host {
 
@@ -108,6 +110,17 @@ std::string size_notice(int columns, int rows) {
             line->resize(static_cast<size_t>(columns));
     }
     return second.empty() ? first : first + "\r\n" + second;
+}
+
+std::string problem_notice(std::string_view text, int rows) {
+    std::string line = printable(text);
+    const auto width = static_cast<size_t>(pc::text_memory::columns);
+    line.resize(width, ' ');
+    return std::string("\x1b[")
+        .append(std::to_string(std::max(rows, 1)))
+        .append(";1H\x1b[0;7m")
+        .append(line)
+        .append("\x1b[0m");
 }
 
 TerminalHost::TerminalHost(Options options)
@@ -384,8 +397,6 @@ void TerminalHost::probe() {
     if (!other.empty()) early_input_ = decoder_.feed(other, now_ms());
 }
 
-CellGrid TerminalHost::image_grid() const { return symbol_grid(columns_, rows_); }
-
 PixelSize TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
     std::optional<PixelSize> window = tty_window_;
@@ -393,9 +404,7 @@ PixelSize TerminalHost::text_area_pixels() const {
         answered_window_->rows == rows_) {
         window = answered_window_->size;
     }
-    const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
-    const CellGrid grid = image_grid();
-    return PixelSize{cell.width * grid.columns, cell.height * grid.rows};
+    return picture_area(answered_cell_, window, columns_, rows_);
 }
 
 void TerminalHost::update_size() {
@@ -403,9 +412,7 @@ void TerminalHost::update_size() {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
-        tty_window_.reset();
-        if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
-            tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
+        tty_window_ = believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
     }
     const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     if (small != too_small_ || small) notice_shown_ = false;
@@ -443,36 +450,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
-        // As large as the symbols would be: the largest grid of the text screen's shape.
-        const CellGrid grid = image_grid();
-        switch (image_kind_) {
-            case ImageKind::kitty:
-                out += "\x1b[H" + encode_kitty(image, grid.columns, grid.rows, 1);
-                break;
-            case ImageKind::sixel: {
-                // Scaled to fill the grid's cells exactly. An image that reaches the
-                // terminal's last row would move the screen up as the cursor goes below it, so
-                // there it is drawn with sixel scrolling off; a taller terminal has room below.
-                // With scrolling off xterm leaves out every band of six rows that ends less
-                // than six rows above the screen's bottom: such an image ends a band earlier.
-                const PixelSize area = text_area_pixels();
-                const bool to_the_last_row = rows_ <= grid.rows;
-                const int height =
-                    to_the_last_row && area.height > 12 ? (area.height - 6) / 6 * 6 : area.height;
-                const std::vector<uint8_t> scaled =
-                    scale_image(image, area.width, height, drawn_texts_.line_art());
-                IndexedImage fitted = image;
-                fitted.width = area.width;
-                fitted.height = height;
-                fitted.pixels = &scaled;
-                out += to_the_last_row ? sixel_scrolling_off : sixel_scrolling_on;
-                out += "\x1b[H" + encode_sixel(fitted);
-                break;
-            }
-            case ImageKind::symbols:
-                out += encode_symbol_screen(image, drawn_texts_, grid, colour_mode_, charset_);
-                break;
-        }
+        out += encode_picture(image, drawn_texts_,
+                              PictureTarget{.kind = image_kind_,
+                                            .colours = colour_mode_,
+                                            .charset = charset_,
+                                            .columns = columns_,
+                                            .rows = rows_,
+                                            .area = text_area_pixels(),
+                                            .last_row_taken = !notice_.empty()});
         shown_texts_version_ = drawn_texts_.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
@@ -494,7 +479,16 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         have_graphics_ = false;
     }
     full_redraw_ = false;
+    if (!out.empty() && !notice_.empty()) {
+        out += problem_notice(notice_, rows_);
+        text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+    }
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
+}
+
+void TerminalHost::tell_problem(std::string_view text) {
+    notice_ = text;
+    full_redraw_ = true;
 }
 
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
@@ -514,6 +508,11 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 handle_signal(display, e.signal);
                 break;
             case InputEvent::Kind::key:
+                // The next key takes a told problem off the screen, and acts as it would.
+                if (!notice_.empty()) {
+                    notice_.clear();
+                    full_redraw_ = true;
+                }
                 // Keys typed while the screen cannot be shown would act on a form no one sees:
                 // they wait for it, but for Esc, which acts at once.
                 if (too_small_ && e.key.word != escape_word) {
