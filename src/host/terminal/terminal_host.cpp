@@ -246,7 +246,7 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 // Keys typed while the screen cannot be shown would act on a form no one sees:
                 // they wait for it, but for Esc, which acts at once.
                 if (too_small_ && e.key.word != escape_word) {
-                    if (held_while_small_.size() < InputFeed::key_capacity)
+                    if (held_while_small_.size() < common::InputFeed::key_capacity)
                         held_while_small_.push_back(e.key);
                 } else {
                     feed_.add_key(e.key);
@@ -296,7 +296,7 @@ void TerminalHost::signal_while_writing(int signal) {
 }
 
 bool TerminalHost::reads_input_while_writing() {
-    return early_input_.size() < InputFeed::key_capacity;
+    return early_input_.size() < common::InputFeed::key_capacity;
 }
 
 void TerminalHost::read_input_while_writing() {
@@ -310,7 +310,7 @@ void TerminalHost::read_input_while_writing() {
             end_run(e.signal);
         }
         // Beyond the bound a storm's keys are dropped, as the feed would drop them.
-        if (early_input_.size() < InputFeed::key_capacity ||
+        if (early_input_.size() < common::InputFeed::key_capacity ||
             e.kind == TerminalEvent::Kind::signal) {
             early_input_.push_back(e);
         }
