@@ -8,7 +8,7 @@
 // Usage: scripts/bench-web.mjs [build/web] [loads, default 5] [idle seconds, default 10]
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 
-import { evaluate, launchChromium, pressKey, typeText, waitFor } from '../tests/web/browser.mjs';
+import { evaluate, launchChromium, pressKey, typeText, waitFor } from '../tests/host/web/browser.mjs';
 import { serve } from './serve-web.mjs';
 
 const siteDir = process.argv[2] || 'build/web';

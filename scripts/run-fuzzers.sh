@@ -3,9 +3,10 @@
 #   scripts/run-fuzzers.sh [build folder]   (default build/fuzz; FUZZ_SECONDS=60 per target)
 # FUZZ_JOBS=n runs n processes of each target side by side on one corpus (FUZZ_SECONDS each),
 # and the runs of all of them are added up; FUZZ_TARGETS="fuzz_pcx ..." picks targets.
-# Seeds live in tests/<area>/corpus/<target name>/ and are never written to: each target
-# works in a copy under the build folder, which keeps what it found between runs. A target's own
-# libFuzzer flags (an allocation limit, say) live in tests/<area>/<target name>.options.
+# Seeds live in tests/<area>/corpus/<target name>/ (an area such as host/terminal) and are never
+# written to: each target works in a copy under the build folder, which keeps what it found
+# between runs. A target's own libFuzzer flags (an allocation limit, say) live in
+# tests/<area>/<target name>.options.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,14 +28,14 @@ for target in "${targets[@]}"; do
     if [[ -n ${FUZZ_TARGETS:-} && " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
-    for seeds in "$root"/tests/*/corpus/"$name"; do
-        [[ -d "$seeds" ]] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-    done
+    while IFS= read -r seeds; do
+        cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+    done < <(find "$root/tests" -type d -path "*/corpus/$name")
     log="$build/$name.log"
     options=()
-    for file in "$root"/tests/*/"$name".options; do
-        [[ -f "$file" ]] && read -ra options <"$file"
-    done
+    while IFS= read -r file; do
+        read -ra options <"$file" || true
+    done < <(find "$root/tests" -type f -name "$name.options")
     echo "== $name: $seconds s x $jobs, corpus $corpus${options[*]+, ${options[*]}}"
     status=0
     logs="$build/$name-jobs"

@@ -4,7 +4,7 @@
 // the report goldens, byte for byte; the accessibility tree is read as a screen reader reads
 // it, and axe-core audits the page.
 //
-// Usage: node tests/web/page_e2e.mjs <build/web> <tests/golden> <folder for screenshots>
+// Usage: node tests/host/web/page_e2e.mjs <build/web> <tests/golden> <folder for screenshots>
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -13,9 +13,9 @@ import { fileURLToPath } from 'node:url';
 import test from 'node:test';
 
 import { decodePng, encodePng } from './png.mjs';
-import { serve } from '../../scripts/serve-web.mjs';
+import { serve } from '../../../scripts/serve-web.mjs';
 
-const nodeModules = fileURLToPath(new URL('../../node_modules', import.meta.url));
+const nodeModules = fileURLToPath(new URL('../../../node_modules', import.meta.url));
 const axePath = join(nodeModules, 'axe-core', 'axe.min.js');
 
 const [siteDir, goldenDir, outDir] = process.argv.slice(2).map((p) => resolve(p));

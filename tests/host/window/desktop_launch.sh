@@ -4,7 +4,7 @@
 # opens its window in the home folder and writes bio.tab there, not where it was started from.
 #   desktop_launch.sh <build folder>
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+source "$(dirname "$0")/../../../scripts/lib/xvfb.sh"
 build=$1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-launch-XXXXXX")
