@@ -10,7 +10,20 @@
 # STORM_SEND_SECONDS bounds the time given to a flood, for a program that does not take it in)
 set -euo pipefail
 source "$(dirname "$0")/bench-args.sh"
-exec python3 - "$program" "$picture" "$root/tests/golden/report/worked_example.tab" <<'PY'
+source "$(dirname "$0")/lib/xvfb.sh"
+work=$(mktemp -d -t biorhythm-storms-XXXXXX)
+cleanup() {
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# The window's storms (8) on an X server of their own, where they are chosen and can run.
+if [[ -z ${STORMS:-} || " $STORMS " == *" 8 "* ]] && command -v Xvfb >/dev/null &&
+    [[ -x $(dirname "$program")/biorhythm-window ]]; then
+    start_xvfb "$work"
+fi
+# Not exec: the trap above must still stop the X server.
+XVFB_PID=$xvfb_pid python3 - "$program" "$picture" "$root/tests/golden/report/worked_example.tab" <<'PY'
 import errno, fcntl, os, random, select, shutil, signal, struct, sys, tempfile, termios, time
 
 program, picture, golden_path = sys.argv[1:4]
@@ -343,7 +356,8 @@ if storm(7):
 def window_storms():
     import ctypes as C, subprocess
     window_program = os.path.join(os.path.dirname(program), "biorhythm-window")
-    if not shutil.which("Xvfb") or not os.access(window_program, os.X_OK):
+    server = int(os.environ.get("XVFB_PID") or 0)  # started by the shell (scripts/lib/xvfb.sh)
+    if not server or not os.access(window_program, os.X_OK):
         print("window storms: Xvfb or biorhythm-window missing, skipped")
         return
     x11 = C.CDLL("libX11.so.6")
@@ -365,14 +379,7 @@ def window_storms():
     xtst.XTestFakeKeyEvent.argtypes = [C.c_void_p, C.c_uint, C.c_int, C.c_ulong]
 
     folder = tempfile.mkdtemp(prefix="biorhythm-storm-window-")
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = os.read(read_fd, 16).decode().strip()
-    os.close(read_fd)
-    env = dict(os.environ, DISPLAY=":" + number)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = dict(os.environ)
     display = x11.XOpenDisplay(env["DISPLAY"].encode())
 
     def start():
@@ -432,7 +439,7 @@ def window_storms():
         # Frozen: SIGSTOP to the X server, SIGTERM to the program.
         p = start()
         the_report(p)
-        server.send_signal(signal.SIGSTOP)
+        os.kill(server, signal.SIGSTOP)
         time.sleep(0.3)
         t0 = time.monotonic()
         p.send_signal(signal.SIGTERM)
@@ -441,7 +448,7 @@ def window_storms():
             ms = f"{(time.monotonic() - t0) * 1000:7.1f} ms"
         except subprocess.TimeoutExpired:
             status, ms = None, "   (none in 10 s)"
-        server.send_signal(signal.SIGCONT)
+        os.kill(server, signal.SIGCONT)
         if status is None:
             p.kill()
             status = p.wait()
@@ -467,9 +474,7 @@ def window_storms():
               f"{after:.1f} MiB after  SIGTERM->exit {(time.monotonic() - t0) * 1000:7.1f} ms"
               f"  status {status!s:>4}  bio.tab {kept()}")
     finally:
-        server.send_signal(signal.SIGCONT)
-        server.terminate()
-        server.wait()
+        os.kill(server, signal.SIGCONT)
         shutil.rmtree(folder, ignore_errors=True)
 
 
