@@ -16,16 +16,17 @@ MATRIX = """
 main.cpp            *
 web_main.cpp        *
 window_main.cpp     *
-app                 graphics textscreen report calendar platform
+app                 graphics textscreen report calendar i18n platform
 graphics            textscreen report calendar platform
 textscreen          platform
 report              calendar
 calendar            -
+i18n                -
 platform/machine    -
 platform/graph      platform/machine
 platform/pcx        platform/machine
 host/input          platform
-host/*              platform host/input
+host/*              platform host/input i18n
 """
 
 import pathlib

@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
+#include "i18n/messages.h"
 #include "platform/machine/machine.h"
 
 #ifndef BIORHYTHM_VERSION
@@ -22,7 +23,10 @@
 
 namespace {
 
-constexpr const char* usage = "Usage: biorhythm [--window | --terminal | --help | --version]\n";
+using i18n::tr;
+
+constexpr const char* usage =
+    i18n::marked("Usage: biorhythm [--window | --terminal | --help | --version]\n");
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
@@ -82,57 +86,60 @@ int run_in_window(char** argv) {
           folder / ".." / "libexec" / "biorhythm" / "biorhythm-window"}) {
         if (::access(helper.c_str(), X_OK) == 0) {
             execv(helper.c_str(), argv);
-            std::fprintf(stderr, "biorhythm: cannot start %s: %s\n", helper.c_str(),
+            std::fprintf(stderr, tr("biorhythm: cannot start %s: %s\n"), helper.c_str(),
                          std::strerror(errno));
             return 1;
         }
     }
-    std::fprintf(stderr,
-                 "biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n",
-                 folder.c_str());
+    std::fprintf(
+        stderr,
+        tr("biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n"),
+        folder.c_str());
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    i18n::set_up(host::locale_codeset().c_str());
     const std::optional<HostKind> asked = argc == 2 ? host_option(argv[1]) : std::nullopt;
     if (argc > 1 && !asked) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::printf(
-                "Usage: biorhythm\n"
-                "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
-                "days, and the chart of that period is shown. The result file bio.tab in the\n"
-                "current folder is created (or emptied) at start; the report of each accepted\n"
-                "request is appended to it. F1 shows help, Esc leaves.\n"
-                "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
-                "window on the desktop when started without one; the mouse moves between the\n"
-                "fields and its left button acts as Enter.\n"
-                "\n"
-                "  --window   show it in a desktop window (F11 or Alt+Enter: full screen)\n"
-                "  --terminal run it in this terminal\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n");
+            std::fputs(
+                tr("Usage: biorhythm\n"
+                   "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
+                   "days, and the chart of that period is shown. The result file bio.tab in the\n"
+                   "current folder is created (or emptied) at start; the report of each accepted\n"
+                   "request is appended to it. F1 shows help, Esc leaves.\n"
+                   "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
+                   "window on the desktop when started without one; the mouse moves between the\n"
+                   "fields and its left button acts as Enter.\n"
+                   "\n"
+                   "  --window   show it in a desktop window (F11 or Alt+Enter: full screen)\n"
+                   "  --terminal run it in this terminal\n"
+                   "  --help     show this help and exit\n"
+                   "  --version  show the version and exit\n"),
+                stdout);
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
             std::printf("biorhythm %s\n", BIORHYTHM_VERSION);
             return 0;
         }
-        std::fputs(usage, stderr);
+        std::fputs(tr(usage), stderr);
         return 2;
     }
     const std::optional<HostKind> host = choose_host(asked);
     if (host == HostKind::window) return run_in_window(argv);
     if (!host) {
         std::fputs(
-            "biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
-            "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n",
+            tr("biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
+               "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n"),
             stderr);
         return 1;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("biorhythm: needs a terminal (standard input and output must be a tty)\n",
+        std::fputs(tr("biorhythm: needs a terminal (standard input and output must be a tty)\n"),
                    stderr);
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "host/window/window_host.h"
+#include "i18n/messages.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -32,4 +33,8 @@ int run_in_window() {
 
 }  // namespace
 
-int main() { return run_in_window(); }
+int main() {
+    // SDL's title and message boxes take UTF-8, whatever the locale's own code set.
+    i18n::set_up("UTF-8");
+    return run_in_window();
+}

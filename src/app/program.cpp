@@ -13,6 +13,7 @@
 #include "app/make_report.h"
 #include "calendar/calendar.h"
 #include "graphics/opening_picture.h"
+#include "i18n/messages.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/dos_file.h"
 #include "platform/pcx/pcx.h"
@@ -52,13 +53,16 @@ class ResultFile {
         if (file_.close() && !unnamed_) return {};
         std::string text = "biorhythm: ";
         if (unnamed_) {
-            text += "\"" + std::string(result_file_name) +
-                    "\" was deleted while the program ran: its reports are lost";
+            text += i18n::format(
+                i18n::tr("\"%s\" was deleted while the program ran: its reports are lost"),
+                result_file_name);
         } else if (file_.interrupted_by()) {
-            text += "the run ended before \"" + std::string(result_file_name) +
-                    "\" took every report (nothing was reading it)";
+            text += i18n::format(
+                i18n::tr("the run ended before \"%s\" took every report (nothing was reading it)"),
+                result_file_name);
         } else {
-            text += file_problem("could not write all reports to", file_.error());
+            text +=
+                file_problem(i18n::tr("could not write all reports to \"%s\": %s"), file_.error());
         }
         return text + "\n";
     }
@@ -66,13 +70,10 @@ class ResultFile {
 
     int error() const { return file_.error(); }
 
+    // `what` names the file (%s) and the reason (%s).
     static std::string file_problem(const char* what, int error) {
-        std::string text = what;
-        text += " \"";
-        text += result_file_name;
-        text += "\": ";
-        text += error != 0 ? std::strerror(error) : "write error";
-        return text;
+        return i18n::format(what, result_file_name,
+                            error != 0 ? std::strerror(error) : i18n::tr("write error"));
     }
 
   private:
@@ -124,7 +125,8 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     int16_t field_column = form_columns::day;
     if (!result.open()) {
         machine.write_stderr(
-            "biorhythm: " + ResultFile::file_problem("cannot create", result.error()) + "\n");
+            "biorhythm: " +
+            ResultFile::file_problem(i18n::tr("cannot create \"%s\": %s"), result.error()) + "\n");
         return 1;
     }
 
@@ -237,7 +239,7 @@ int run_to_exit_status(pc::Machine& machine, graph::Observer* observer, std::str
     } catch (const std::exception& failure) {
         error = std::string("biorhythm: ") + failure.what() + "\n";
     } catch (...) {
-        error = "biorhythm: internal error\n";
+        error = i18n::tr("biorhythm: internal error\n");
     }
     return 70;
 }

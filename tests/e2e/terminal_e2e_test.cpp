@@ -268,6 +268,8 @@ class Terminal {
         setenv("COLORTERM", "truecolor", 1);
         // As in a UTF-8 terminal on its own, whatever terminal runs the tests.
         setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LANGUAGE");
+        unsetenv("LC_MESSAGES");
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
         unsetenv("TMUX");
@@ -829,9 +831,10 @@ PlainRun run_plain(const std::string& arguments) {
     const test_support::TempFolder folder("biorhythm-e2e");
     const fs::path& dir = folder.path();
     // Without a desktop too: with one, no terminal means the window.
-    const std::string command = std::string("cd ") + dir.string() +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY " + BIORHYTHM_EXE + " " +
-                                arguments + " </dev/null >out 2>err";
+    const std::string command =
+        std::string("cd ") + dir.string() +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 " +
+        BIORHYTHM_EXE + " " + arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(dir / "out"),
                read_bytes(dir / "err")};

@@ -20,6 +20,7 @@
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
 #include "host/terminal/symbols.h"
+#include "i18n/messages.h"
 
 namespace host {
 
@@ -85,19 +86,44 @@ bool same_terminal(int a, int b) {
            sa.st_rdev == sb.st_rdev;
 }
 
+// How many bytes of `line` fill at most `columns` cells: a translation in UTF-8 is cut between
+// characters, one in a single-byte code set anywhere.
+size_t columns_fit(const std::string& line, size_t columns) {
+    size_t cells = 0;
+    size_t at = 0;
+    while (at < line.size() && cells < columns) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        size_t length = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
+        for (size_t i = 1; i < length; ++i) {
+            if (at + i >= line.size() ||
+                (static_cast<unsigned char>(line[at + i]) & 0xC0) != 0x80) {
+                length = 1;  // not UTF-8: one byte, one cell
+                break;
+            }
+        }
+        at += length;
+        ++cells;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::string size_notice(int columns, int rows) {
-    std::string first = "biorhythm needs a terminal of at least 80x25 (this one is " +
-                        std::to_string(columns) + "x" + std::to_string(rows) + ")";
-    std::string second = "Esc quits; other keys wait until it is large enough";
+    std::string first =
+        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x25 (this one is %dx%d)"),
+                     columns, rows);
+    std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {
-        first = "Esc quits. " + first;
+        first = i18n::tr("Esc quits. ") + first;
         second.clear();
     }
     for (std::string* line : {&first, &second}) {
-        if (columns > 0 && line->size() > static_cast<size_t>(columns))
-            line->resize(static_cast<size_t>(columns));
+        if (columns > 0) line->resize(columns_fit(*line, static_cast<size_t>(columns)));
     }
     return second.empty() ? first : first + "\r\n" + second;
 }

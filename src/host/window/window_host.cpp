@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "i18n/messages.h"
+
 namespace host::window {
 
 namespace {
@@ -125,9 +127,10 @@ WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (!has_environment("DISPLAY") && !has_environment("WAYLAND_DISPLAY") &&
         !has_environment("SDL_VIDEODRIVER")) {
-        throw std::runtime_error("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)");
+        throw std::runtime_error(
+            i18n::tr("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)"));
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot open a window");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure(i18n::tr("cannot open a window"));
     // The frame is drawn here and only its changed rectangles are sent. X11 takes them
     // straight from shared memory; going through OpenGL instead would load a GL driver (a
     // hundred megabytes and a thread a core where it is Mesa's software one) to copy them.
@@ -145,7 +148,7 @@ WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
     window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
-        const std::runtime_error error = sdl_failure("cannot open a window");
+        const std::runtime_error error = sdl_failure(i18n::tr("cannot open a window"));
         SDL_Quit();
         throw error;
     }
@@ -209,14 +212,14 @@ void WindowHost::present(const pc::DisplaySource& display) {
     }
     if (surface_stale_) {
         window_surface_ = SDL_GetWindowSurface(window_);
-        if (!window_surface_) throw sdl_failure("cannot draw in the window");
+        if (!window_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
         if (frame_surface_) SDL_FreeSurface(frame_surface_);
         frame_surface_ = nullptr;
         frame_.resize(window_surface_->w, window_surface_->h);
         frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(frame_.pixels().data()), frame_.width(), frame_.height(), 32,
             frame_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-        if (!frame_surface_) throw sdl_failure("cannot draw in the window");
+        if (!frame_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
         surface_stale_ = false;
         frame_stale_ = true;
     }
