@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the translatable texts of the page's HTML as a .pot file: every text between tags
-and every aria-label, title, alt and placeholder, with its blanks collapsed as the page's
-translate.js collapses them when it looks them up.
+and every aria-label, title, alt, placeholder and data-empty (the text a style sheet shows
+in an empty box), with its blanks collapsed as the page's translate.js collapses them when it
+looks them up.
 
 Usage: scripts/page-messages.py <page.html> <output.pot>
 """
@@ -10,7 +11,7 @@ import html.parser
 import re
 import sys
 
-ATTRIBUTES = ("aria-label", "title", "alt", "placeholder")
+ATTRIBUTES = ("aria-label", "title", "alt", "placeholder", "data-empty")
 # Texts that are not words for a reader: code, and where the program writes.
 SKIPPED = {"script", "style", "pre", "code", "kbd", "canvas", "noscript"}
 

@@ -3,6 +3,7 @@
 'use strict';
 
 (() => {
+  const { tr, trn, fill } = window.biorhythmText;
   const screen = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const endedPanel = document.getElementById('ended');
@@ -197,7 +198,7 @@
   function openDatabase() {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) {
-        reject(new Error('this browser has no IndexedDB'));
+        reject(new Error(tr('this browser has no IndexedDB')));
         return;
       }
       const request = indexedDB.open('biorhythm', 1);
@@ -226,7 +227,7 @@
         if (currentRun && currentRun.id === run.id) stats.savedSize = size;
       })
       .catch((error) => {
-        runsNote.textContent = `This run's bio.tab could not be kept in the browser: ${error}`;
+        runsNote.textContent = fill(tr("This run's bio.tab could not be kept in the browser: {error}"), { error });
       });
   }
 
@@ -247,7 +248,7 @@
     try {
       runs = await storeRequest('readonly', (store) => store.getAll());
     } catch (error) {
-      runsNote.textContent = `The earlier runs could not be read: ${error}`;
+      runsNote.textContent = fill(tr('The earlier runs could not be read: {error}'), { error });
       return;
     }
     objectUrls.forEach((url) => URL.revokeObjectURL(url));
@@ -266,12 +267,12 @@
         const link = document.createElement('a');
         link.href = url;
         link.download = 'bio.tab';
-        link.textContent = 'Download';
+        link.textContent = tr('Download');
         link.className = 'earlier-download';
         link.addEventListener('click', () => setTimeout(() => screen.focus(), 0));
         const remove = document.createElement('button');
         remove.type = 'button';
-        remove.textContent = 'Delete';
+        remove.textContent = tr('Delete');
         remove.addEventListener('click', async () => {
           await storeRequest('readwrite', (store) => store.delete(run.id));
           await showEarlierRuns();
@@ -280,7 +281,7 @@
         const actions = document.createElement('span');
         actions.className = 'actions';
         actions.append(link, remove);
-        item.append(when, ` (${run.bytes.length} bytes)`, actions);
+        item.append(when, ` ${fill(trn('({n} byte)', '({n} bytes)', run.bytes.length), { n: run.bytes.length })}`, actions);
         runsList.append(item);
       });
   }
@@ -341,8 +342,8 @@
 
   function runEnded(status) {
     stats.exitStatus = status;
-    setState('ended', status === 0 ? 'The program has ended.'
-      : `The program has ended with exit status ${status}.`);
+    setState('ended', status === 0 ? tr('The program has ended.')
+      : fill(tr('The program has ended with exit status {status}.'), { status }));
     endedPanel.hidden = false;
     newRunButton.focus();
   }
@@ -392,38 +393,38 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (what) => fail(stats.state === 'loading'
-      ? `The program file biorhythm.wasm could not be loaded or started (${what}).`
-      : `biorhythm stopped: ${what}`),
+      ? fill(tr('The program file biorhythm.wasm could not be loaded or started ({what}).'), { what })
+      : fill(tr('biorhythm stopped: {what}'), { what })),
   };
 
   window.addEventListener('error', (e) => {
-    if (stats.state === 'loading') fail(`biorhythm could not start: ${e.message}`);
+    if (stats.state === 'loading') fail(fill(tr('biorhythm could not start: {what}'), { what: e.message }));
   });
   // While loading, the one thing in flight is the fetch and start of the WebAssembly file.
   window.addEventListener('unhandledrejection', (e) => {
     fail(stats.state === 'loading'
-      ? `The program file biorhythm.wasm could not be loaded or started (${e.reason}).`
-      : `biorhythm stopped: ${e.reason}`);
+      ? fill(tr('The program file biorhythm.wasm could not be loaded or started ({what}).'), { what: e.reason })
+      : fill(tr('biorhythm stopped: {what}'), { what: e.reason }));
   });
 
   // ---- start
 
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail('This browser cannot run WebAssembly, which biorhythm needs.');
+      fail(tr('This browser cannot run WebAssembly, which biorhythm needs.'));
       return;
     }
     try {
       database = await openDatabase();
     } catch (error) {
       database = null;
-      runsNote.textContent = `Earlier runs cannot be kept in this browser (${error}); ` +
-        'download bio.tab before you leave the page.';
+      runsNote.textContent = fill(tr('Earlier runs cannot be kept in this browser ({error}); ' +
+        'download bio.tab before you leave the page.'), { error });
     }
     await showEarlierRuns();
     const script = document.createElement('script');
     script.src = 'biorhythm.js';
-    script.onerror = () => fail('The program file biorhythm.js could not be loaded.');
+    script.onerror = () => fail(tr('The program file biorhythm.js could not be loaded.'));
     document.body.appendChild(script);
   }
 

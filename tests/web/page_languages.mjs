@@ -1,0 +1,95 @@
+// End to end: the page speaks its reader's language. Chromium started with --lang=ru shows the
+// page's buttons, headings and notes in Russian, from the catalogue the build made of po/ru.po,
+// and says so in <html lang>; with --lang=en in English. The PC's screen is the program's own
+// and the same in both.
+//
+// Usage: node tests/web/page_languages.mjs <build/web>
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import test from 'node:test';
+import vm from 'node:vm';
+
+import { evaluate, launchChromium, waitFor } from './browser.mjs';
+import { serve } from '../../scripts/serve-web.mjs';
+
+const [siteDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!siteDir) {
+  console.error('usage: page_languages.mjs <site folder>');
+  process.exit(2);
+}
+
+// The catalogues as the page reads them.
+async function catalogues() {
+  const sandbox = { self: {} };
+  vm.runInNewContext(await readFile(join(siteDir, 'catalogues.js'), 'utf8'), sandbox);
+  return sandbox.self.biorhythmCatalogues;
+}
+
+// The texts a reader sees around the PC's screen, and what the screen shows.
+const readPage = `(() => {
+  const text = (e) => e.textContent.replace(/\\s+/g, ' ').trim();
+  const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 350).data;
+  let sum = 0;
+  for (let i = 0; i < pixels.length; i += 4) sum = (sum * 31 + pixels[i] + pixels[i + 1] * 7 + pixels[i + 2] * 13) >>> 0;
+  return {
+    lang: document.documentElement.lang,
+    title: document.title,
+    buttons: [...document.querySelectorAll('button')].map(text),
+    texts: [...document.querySelectorAll('h2, p.note, p.keys, #status')].map(text)
+      .concat([getComputedStyle(document.getElementById('result-view'), '::before').content
+        .replace(/^"|"$/g, '')]),
+    labels: [...document.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')),
+    screen: sum,
+  };
+})()`;
+
+// A windowed Chromium takes the reader's languages from --lang; a headless one only from
+// --accept-lang, so both are given.
+async function pageIn(language, origin) {
+  const browser = await launchChromium({
+    extraArgs: [`--lang=${language}`, `--accept-lang=${language}`],
+  });
+  try {
+    const { client } = browser;
+    await client.Page.navigate({ url: `${origin}/index.html` });
+    await waitFor(client, "window.biorhythmPage && window.biorhythmPage.state === 'running'",
+      Boolean, { what: 'the program to start' });
+    // The form, after the opening picture's four seconds: the program's own texts.
+    await waitFor(client, `window.biorhythmPage.frames >= 2 && window.biorhythmPage.sleeping &&
+      window.biorhythmPage.sleepTimeout === null`, Boolean, { what: 'the form', timeout: 20000 });
+    return { languages: await evaluate(client, 'navigator.languages'), ...(await evaluate(client, readPage)) };
+  } finally {
+    await browser.close();
+  }
+}
+
+test('the page in Russian and in English', async () => {
+  const server = await serve(siteDir, 0);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const russian = (await catalogues()).ru;
+    assert.ok(russian, 'no Russian catalogue in catalogues.js');
+    const english = await pageIn('en', origin);
+    const inRussian = await pageIn('ru', origin);
+    assert.equal(english.lang, 'en');
+    assert.equal(inRussian.lang, 'ru', `navigator.languages: ${inRussian.languages}`);
+    assert.ok(english.buttons.includes('Download bio.tab'), english.buttons.join(' | '));
+    assert.equal(inRussian.buttons.length, english.buttons.length);
+    english.buttons.forEach((text, i) => {
+      assert.ok(russian.messages[text], `no translation of "${text}"`);
+      assert.equal(inRussian.buttons[i], russian.messages[text]);
+      assert.notEqual(inRussian.buttons[i], text);
+    });
+    // Headings and notes; a name such as "bio.tab" is the same in both.
+    assert.equal(inRussian.texts.length, english.texts.length);
+    english.texts.forEach((text, i) => {
+      if (text) assert.equal(inRussian.texts[i], russian.messages[text] || text);
+    });
+    assert.ok(inRussian.texts.some((text, i) => text !== english.texts[i]), 'no note translated');
+    english.labels.forEach((label, i) => assert.equal(inRussian.labels[i], russian.messages[label] || label));
+    assert.equal(inRussian.screen, english.screen, 'the PC screen differs between the languages');
+  } finally {
+    server.close();
+  }
+});
