@@ -8,29 +8,40 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 DEPS = @scripts/install-deps.sh
 
-.PHONY: all deps build run install test asan fuzz bench bench-web screenshots format format-check \
-	layers clean web web-serve
+.PHONY: all deps build release run debug-run install test asan fuzz bench bench-web screenshots \
+	format format-check layers clean web web-serve fresh-check
 
 all: build
 
 deps:
 	$(DEPS) build
 
-# The program alone (no test suites, no benchmarks): what `make run` needs.
+# The program alone (no test suites, no benchmarks), a debug build for developers.
 build: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
-# The program reads "first.ecr" from and writes "bio.tab" to its current directory.
-run: build
-	@mkdir -p $(RUN_DIR)
-	@[ -f $(RUN_DIR)/first.ecr ] || [ ! -f build/dev/first.ecr ] || cp build/dev/first.ecr $(RUN_DIR)/
-	cd $(RUN_DIR) && ../build/dev/biorhythm
-
-# An optimised build installed under PREFIX: bin/biorhythm and share/biorhythm/first.ecr.
-install: deps
+# The same, optimised: what `make run` and `make install` use.
+release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# The program reads "first.ecr" from and writes "bio.tab" to its current directory.
+define run_in
+	@mkdir -p $(RUN_DIR)
+	@[ -f $(RUN_DIR)/first.ecr ] || [ ! -f build/$(1)/first.ecr ] || cp build/$(1)/first.ecr $(RUN_DIR)/
+	cd $(RUN_DIR) && ../build/$(1)/biorhythm
+endef
+
+run: release
+	$(call run_in,release)
+
+# The debug build, for stepping through in a debugger or reading its assertions.
+debug-run: build
+	$(call run_in,dev)
+
+# An optimised build installed under PREFIX: bin/biorhythm and share/biorhythm/first.ecr.
+install: release
 	cmake --install build/release --prefix $(PREFIX)
 
 # The browser build: its generators are built natively (release preset, those targets alone),
@@ -104,6 +115,10 @@ format-check:
 layers:
 	$(DEPS) check
 	scripts/check-layers.py
+
+# The README's two commands on a new Debian 12 root that has only make and git (debootstrap).
+fresh-check:
+	scripts/fresh-machine-check.sh
 
 clean:
 	rm -rf build

@@ -4,6 +4,9 @@
 # The lists are scripts/deps/<purpose>.txt: build (build and run), test, fuzz, bench, check,
 # and whatever other lists live there. A list names packages one a line; "{clang}" in a name is
 # the major version of the installed clang, so no compiler version is written down anywhere.
+# "package?command" asks for the package only where the command is not already on the PATH:
+# Debian's npm is a package of its own, while other builds of Node.js (NodeSource's) carry npm
+# and conflict with Debian's.
 # A line "locale:ru_RU.UTF-8" names a locale to generate rather than a package (the tests run
 # the program in the languages of its catalogues).
 # As root, what is missing is installed with apt-get; otherwise the command to run is printed
@@ -36,11 +39,13 @@ for purpose in "${purposes[@]}"; do
             seen[$package]=1
             if [[ $package == locale:* ]]; then
                 locales+=("${package#locale:}")
-            elif [[ $package == *"{"* ]]; then
-                derived+=("$package")
-            else
-                plain+=("$package")
+                continue
             fi
+            if [[ $package == *"?"* ]]; then
+                command -v "${package#*\?}" >/dev/null 2>&1 && continue
+                package=${package%%\?*}
+            fi
+            if [[ $package == *"{"* ]]; then derived+=("$package"); else plain+=("$package"); fi
         done
     done <"$list"
 done

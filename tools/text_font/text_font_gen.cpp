@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         if (!main_font.present[c] && code >= 1) {
             if (sibling.present[c]) {
                 rows = &sibling.rows[c];
-                filled += " " + std::to_string(code);
+                filled += ' ';
+                filled += std::to_string(code);
             } else if (code >= 32) {
                 psf_font::fail(tool, std::string("neither font has the glyph of code ") +
                                          std::to_string(code));

@@ -119,7 +119,7 @@ std::string size_notice(int columns, int rows) {
                      columns, rows);
     std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {
-        first = i18n::tr("Esc quits. ") + first;
+        first.insert(0, i18n::tr("Esc quits. "));
         second.clear();
     }
     for (std::string* line : {&first, &second}) {
@@ -162,7 +162,7 @@ TerminalHost::TerminalHost(Options options)
         // Again: the way back now holds the removal of kitty's images.
         if (in_screen_) {
             fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
-                               std::string(cancel_sequence) + leave_bytes());
+                               std::string(cancel_sequence).append(leave_bytes()));
         }
     } catch (const pc::ProgramExit&) {
         // A signal while the terminal would not take our bytes: ending_status_ holds it, and
@@ -206,7 +206,7 @@ void TerminalHost::enter_screen() {
     tcsetattr(options_.input_fd, TCSANOW, &raw);
     in_screen_ = true;
     fatal_signals::arm(options_.input_fd, out_fd_, saved_termios_,
-                       std::string(cancel_sequence) + leave_bytes());
+                       std::string(cancel_sequence).append(leave_bytes()));
     write_all(enter_sequence);
     if (mouse_reporting_) write_all(mouse_on);
     if (keyboard_protocol_) write_all(keyboard_protocol_on);

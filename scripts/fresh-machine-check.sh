@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The README's two commands on a new Debian 12: a minimal bookworm root made with debootstrap,
+# given only make and git, runs `make test` (it must pass) and `make run` (the form must show,
+# and Esc must end it with status 0). It catches what a machine that already has a package
+# hides: a missing line in scripts/deps is a failure here.
+#   scripts/fresh-machine-check.sh [commit]     (default: HEAD of this checkout; needs root)
+# The root lives in a scratch folder that is unmounted and removed on every way out.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
+started=$SECONDS
+say() { printf 'fresh-check [%4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "fresh-check: needs root (debootstrap, chroot and mounts)" >&2
+    exit 1
+fi
+"$repo/scripts/install-deps.sh" fresh
+
+# The mirror the host's own apt uses for bookworm (and its security archive, if it has one),
+# from one-line sources.list entries or deb822 .sources files.
+read_mirrors() {
+    python3 - "$@" <<'EOF'
+import glob, sys
+entries = []  # (uri, suites)
+for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        continue
+    for line in lines:
+        words = line.split("#")[0].split()
+        if words[:1] != ["deb"]:
+            continue
+        words = [w for w in words[1:] if not w.startswith("[")]
+        if len(words) >= 2:
+            entries.append((words[0], [words[1]]))
+for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+    stanza = {}
+    for line in open(path).read().splitlines() + [""]:
+        if line.startswith("#"):
+            continue
+        if not line.strip():
+            if "deb" in stanza.get("types", "").split() and stanza.get("enabled", "yes") != "no":
+                for uri in stanza.get("uris", "").split():
+                    entries.append((uri, stanza.get("suites", "").split()))
+            stanza = {}
+        elif ":" in line and not line[0].isspace():
+            key, value = line.split(":", 1)
+            stanza[key.strip().lower()] = value.strip()
+main = next((u for u, s in entries if "bookworm" in s), "")
+security = next((u for u, s in entries if "bookworm-security" in s), "")
+print(main.rstrip("/"), security.rstrip("/"))
+EOF
+}
+read -r mirror security < <(read_mirrors)
+if [[ -z $mirror ]]; then
+    echo "fresh-check: the host's apt sources name no bookworm mirror" >&2
+    exit 1
+fi
+
+root=$(mktemp -d /var/tmp/biorhythm-fresh.XXXXXX)
+chmod 755 "$root"  # apt downloads as the user _apt, who must reach the root's folders
+socket=biorhythm-fresh-$$
+mounted=()
+cleanup() {
+    local status=$?
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    # Whatever still runs in the root (a test's X server, say) holds its mounts.
+    local pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "$pid" 2>/dev/null
+    done
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
+    done
+    if findmnt -rn -o TARGET | grep -q "^$root"; then
+        echo "fresh-check: $root still has mounts; left in place" >&2
+    else
+        rm -rf --one-file-system "$root"
+    fi
+    say "done, status $status"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say "debootstrap --variant=minbase bookworm from $mirror into $root"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
+    tail -n 20 "$root.log" >&2
+    rm -f "$root.log"
+    exit 1
+}
+rm -f "$root.log"
+
+# The same archives a Debian 12 install has: the release, its updates and its security fixes.
+cat >"$root/etc/apt/sources.list" <<EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+EOF
+[[ -n $security ]] && echo "deb $security bookworm-security main" >>"$root/etc/apt/sources.list"
+# The host's apt settings (how it reaches its mirror) and the certificates it trusts beyond
+# Debian's own, so the root reaches what the host reaches, the npm registry among them.
+cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
+mkdir -p "$root/usr/local/share/ca-certificates"
+cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+mount_in() {  # mount_in TARGET mount-arguments...
+    local target=$root$1
+    shift
+    mkdir -p "$target"
+    mount "$@" "$target"
+    mounted+=("$target")
+}
+mount_in /proc -t proc proc
+mount_in /sys -t sysfs sysfs
+mount_in /dev --bind /dev
+mount_in /dev/pts --bind /dev/pts
+mount_in /dev/shm -t tmpfs -o mode=1777 tmpfs
+
+# The root's own environment: nothing of the host's but where its certificates are named.
+environment=(HOME=/root LANG=C.UTF-8 CI="${CI:-}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE GIT_SSL_CAINFO CURL_CA_BUNDLE; do
+    [[ -n ${!name:-} ]] && environment+=("$name=${!name}")
+done
+in_root() { chroot "$root" /usr/bin/env -i "${environment[@]}" "$@"; }
+
+say "apt-get install make git"
+in_root bash -c 'export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq make git >/dev/null'
+
+say "clone of $commit"
+git clone -q --no-local "$repo" "$root/root/biorhythm"
+git -C "$root/root/biorhythm" checkout -q --detach "$commit"
+
+say "make test"
+in_root bash -c 'cd /root/biorhythm && make test'
+say "make test passed"
+
+# `make run` as a person types it, in a terminal: a tmux pane of 80x25 on the host whose
+# command is the chroot. The form must come up; Esc must end the program with status 0.
+say "make run in an 80x25 tmux pane"
+cat >"$root/root/run.sh" <<'EOF'
+cd /root/biorhythm && make run
+EOF
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s run \
+    "chroot '$root' /usr/bin/env -i ${environment[*]} TERM=\"\$TERM\" TMUX=\"\$TMUX\" bash /root/run.sh"
+tmux -L "$socket" set-option -t run remain-on-exit on >/dev/null
+form_shown=0
+for ((i = 0; i < 1200; i++)); do
+    screen=$(tmux -L "$socket" capture-pane -p -t run 2>/dev/null || true)
+    if grep -q "Your name:" <<<"$screen"; then
+        form_shown=1
+        break
+    fi
+    [[ $(tmux -L "$socket" display-message -p -t run '#{pane_dead}' 2>/dev/null) == 1 ]] && break
+    sleep 0.5
+done
+if [[ $form_shown -ne 1 ]]; then
+    echo "fresh-check: the form did not show; the pane holds:" >&2
+    tmux -L "$socket" capture-pane -p -S -40 -t run >&2 || true
+    exit 1
+fi
+say "the form shows; Esc"
+tmux -L "$socket" send-keys -t run Escape
+for ((i = 0; i < 100; i++)); do
+    [[ $(tmux -L "$socket" display-message -p -t run '#{pane_dead}') == 1 ]] && break
+    sleep 0.1
+done
+run_status=$(tmux -L "$socket" display-message -p -t run '#{pane_dead_status}')
+if [[ $run_status != 0 ]]; then
+    echo "fresh-check: make run ended with status '${run_status:-still running}' after Esc" >&2
+    tmux -L "$socket" capture-pane -p -S -40 -t run >&2 || true
+    exit 1
+fi
+say "make run ended with status 0 after Esc"
