@@ -354,8 +354,16 @@
     if (start) start();
   });
 
+  // Our own messages come in UTF-8 (a translated one has letters beyond ASCII), the DOS
+  // program's own in code page 866, which is hardly ever valid UTF-8.
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
   function output(stream, bytes) {
-    const text = cp866.decode(bytes);
+    let text;
+    try {
+      text = utf8.decode(bytes);
+    } catch {
+      text = cp866.decode(bytes);
+    }
     outputView.textContent += text;
     outputView.hidden = false;
     (stream === 2 ? console.error : console.log)(text);

@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <map>
+#include <string>
+#else
 #include <libintl.h>
 #endif
 
@@ -46,11 +51,45 @@ std::string catalogue_folder() {
 
 #ifdef __EMSCRIPTEN__
 
-// The page translates its own texts; what the program writes there stays as written.
+// In the page, the language is the page's choice and the catalogue the page's own (made from
+// the same .po files), so that what the program writes there matches the page around it.
+namespace {
+
+// The page's translation of a message (the form for `count` when `many` is given) into `out`,
+// or a negative count when the page has none; with `out` null only its length in bytes.
+EM_JS(int, page_translation, (const char* one, const char* many, double count, char* out, int size),
+      {
+          const text = self.biorhythmText;
+          if (!text) return -1;
+          const singular = UTF8ToString(one);
+          const translated =
+              many ? text.trn(singular, UTF8ToString(many), count) : text.tr(singular);
+          if (out) stringToUTF8(translated, out, size);
+          return lengthBytesUTF8(translated);
+      });
+
+// Translations as the page gave them, each kept for the rest of the run as gettext keeps its
+// catalogue: callers hold the returned pointers.
+const char* page_text(const char* one, const char* many, unsigned long count) {
+    static std::map<std::string, std::string> kept;
+    std::string key = one;
+    if (many) key.append(1, '\0').append(many).append(1, '\0').append(std::to_string(count));
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second.c_str();
+    const int length = page_translation(one, many, static_cast<double>(count), nullptr, 0);
+    if (length < 0) return many && count != 1 ? many : one;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    page_translation(one, many, static_cast<double>(count), text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return kept.emplace(std::move(key), std::move(text)).first->second.c_str();
+}
+
+}  // namespace
+
 void set_up(const char*) {}
-const char* tr(const char* text) { return text; }
+const char* tr(const char* text) { return page_text(text, nullptr, 0); }
 const char* trn(const char* one, const char* many, unsigned long count) {
-    return count == 1 ? one : many;
+    return page_text(one, many, count);
 }
 
 #else

@@ -64,6 +64,44 @@ async function pageIn(language, origin) {
   }
 }
 
+// A run whose bio.tab cannot be created (it leads into a folder that is not there): what the
+// program says of it.
+async function refusalIn(language, origin) {
+  const browser = await launchChromium({
+    extraArgs: [`--lang=${language}`, `--accept-lang=${language}`],
+  });
+  try {
+    const { client } = browser;
+    await client.Page.navigate({ url: `${origin}/index.html` });
+    // During the opening picture, before the program creates the file.
+    await waitFor(client, "window.biorhythmPage && window.biorhythmPage.state === 'running'",
+      Boolean, { what: 'the program to start' });
+    await evaluate(client, "Module.FS.symlink('/nowhere/bio.tab', '/bio.tab') && true");
+    await waitFor(client, "window.biorhythmPage.state === 'ended'", Boolean,
+      { what: 'the run to end', timeout: 20000 });
+    return await evaluate(client, "document.getElementById('output').textContent");
+  } finally {
+    await browser.close();
+  }
+}
+
+test('the program\'s own messages in the page speak the page\'s language', async () => {
+  const server = await serve(siteDir, 0);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const russian = (await catalogues()).ru;
+    const problem = 'cannot create "%s": %s';
+    for (const [language, pattern] of [['en', problem], ['ru', russian.messages[problem]]]) {
+      const said = await refusalIn(language, origin);
+      // The file's name in its place; the system's reason after it is the browser's own.
+      const [named] = pattern.replace('%s', 'bio.tab').split('%s');
+      assert.ok(said.startsWith(`biorhythm: ${named}`), `${language}: ${said}`);
+    }
+  } finally {
+    server.close();
+  }
+});
+
 test('the page in Russian and in English', async () => {
   const server = await serve(siteDir, 0);
   const origin = `http://127.0.0.1:${server.address().port}`;
