@@ -44,6 +44,18 @@ debug-run: build
 install: release
 	cmake --install build/release --prefix $(PREFIX)
 
+# The Debian package build/deb/biorhythm_<version>_<arch>.deb: the release build with Debian's
+# flags, installed to /usr and packed by CPack (scripts/build-deb.sh).
+.PHONY: deb deb-check
+deb:
+	$(DEPS) build package
+	scripts/build-deb.sh $(JOBS)
+
+# The package checked: lintian, its files, manual page, desktop entry and AppStream metadata; as
+# root also installed with apt-get, run and purged (scripts/check-deb.sh).
+deb-check: deb
+	scripts/check-deb.sh build/deb/biorhythm_*.deb
+
 # The browser build: its generators are built natively (release preset, those targets alone),
 # then emscripten builds the page and runs them.
 define build_web

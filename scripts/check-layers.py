@@ -9,9 +9,9 @@ Usage: scripts/check-layers.py [source folder, default: src next to this script]
 # beneath it; "*" is anything, "-" nothing. "host/*" is each host folder on its own: hosts stand
 # side by side and never include one another. main.cpp is the one place that knows both the
 # program and a host; window_main.cpp (the window program it starts) and web_main.cpp (the
-# browser build's) are the same for theirs. A folder under src/ that is not listed here is an
-# error, so a new folder
-# takes its place in this table before it can build.
+# browser build's) are the same for theirs. host/common holds what several hosts share (PNG
+# pictures, text conversions) and knows no host. A folder under src/ that is not listed here is
+# an error, so a new folder takes its place in this table before it can build.
 MATRIX = """
 main.cpp            *
 web_main.cpp        *
@@ -26,7 +26,8 @@ platform/machine    -
 platform/graph      platform/machine
 platform/pcx        platform/machine
 host/input          platform
-host/*              platform host/input i18n
+host/common         platform i18n
+host/*              platform host/input host/common i18n
 """
 
 import pathlib

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/program.h"
+#include "app/single_request.h"
+#include "calendar/calendar.h"
+#include "host/batch/batch_host.h"
+#include "host/batch/command_line.h"
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
 #include "i18n/messages.h"
@@ -27,6 +34,50 @@ using i18n::tr;
 
 constexpr const char* usage =
     i18n::marked("Usage: biorhythm [--window | --terminal | --help | --version]\n");
+
+// ---- the report from the command line, with no screen
+
+calendar::Date date_of(const host::batch::DateArgument& d) {
+    return calendar::Date{d.day, d.month, d.year};
+}
+
+// One request computed by the program's own code on a PC with no screen: refused as the form
+// refuses it, or its report and chart exactly as the first request of a run makes them.
+int run_report(const host::batch::ReportRequest& request) {
+    const calendar::Date birth = date_of(request.birth);
+    const calendar::Date start = date_of(request.start);
+    const calendar::Date end = date_of(request.end);
+    if (!request.left_out.empty()) {
+        std::fprintf(stderr, tr("biorhythm: the form cannot hold \"%s\" of the name: left out\n"),
+                     request.left_out.c_str());
+    }
+    if (const std::string refusal = app::refusal_of(birth, start, end); !refusal.empty()) {
+        std::fprintf(stderr, "biorhythm: %s\n", refusal.c_str());
+        return 1;
+    }
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = false, .ega_adapter = true});
+    host::batch::BatchHost host;
+    machine.set_host(&host);
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&bytes, &size);
+    if (!stream) {
+        std::fprintf(stderr, "biorhythm: %s\n", std::strerror(errno));
+        return 70;
+    }
+    int status = 0;
+    try {
+        app::make_single_report(machine, nullptr, request.name.c_str(), birth, start, end, stream);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+    }
+    std::fclose(stream);
+    const std::string report(bytes, size);
+    std::free(bytes);
+    machine.set_host(nullptr);
+    if (status != 0) return status;
+    return host::batch::write_results(request, report, host.chart_png());
+}
 
 int run_in_terminal() {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
@@ -102,11 +153,27 @@ int run_in_window(char** argv) {
 
 int main(int argc, char** argv) {
     i18n::set_up(host::locale_codeset().c_str());
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const host::batch::CommandLine command = host::batch::parse_command_line(arguments);
+    if (command.kind == host::batch::CommandLine::Kind::malformed) {
+        std::fprintf(stderr, "biorhythm: %s\n%s%s", command.problem.c_str(), tr(usage),
+                     host::batch::report_usage);
+        return 2;
+    }
+    if (command.kind == host::batch::CommandLine::Kind::report) {
+        try {
+            return run_report(command.request);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "biorhythm: %s\n", error.what());
+            return 70;
+        }
+    }
     const std::optional<HostKind> asked = argc == 2 ? host_option(argv[1]) : std::nullopt;
     if (argc > 1 && !asked) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(
-                tr("Usage: biorhythm\n"
+            std::printf(
+                tr("Usage: biorhythm [--window | --terminal]\n"
+                   "%s"
                    "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
                    "days, and the chart of that period is shown. The result file bio.tab in the\n"
                    "current folder is created (or emptied) at start; the report of each accepted\n"
@@ -115,18 +182,24 @@ int main(int argc, char** argv) {
                    "window on the desktop when started without one; the mouse moves between the\n"
                    "fields and its left button acts as Enter.\n"
                    "\n"
-                   "  --window   show it in a desktop window (F11 or Alt+Enter: full screen)\n"
+                   "  --window   show it in a desktop window (F11 or Alt+Enter: full screen;\n"
+                   "             Ctrl+F5 saves a screenshot in the current folder; Ctrl+V and\n"
+                   "             Shift+Insert type the clipboard's first line)\n"
                    "  --terminal run it in this terminal\n"
+                   "%s"
                    "  --help     show this help and exit\n"
-                   "  --version  show the version and exit\n"),
-                stdout);
+                   "  --version  show the version and exit\n"
+                   "\n"
+                   "Exit status: 0 done; 1 a request refused or a file that could not be written;\n"
+                   "2 a malformed command line; 128 + the signal that ended a run.\n"),
+                host::batch::report_usage, tr(host::batch::report_help));
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
             std::printf("biorhythm %s\n", BIORHYTHM_VERSION);
             return 0;
         }
-        std::fputs(tr(usage), stderr);
+        std::fprintf(stderr, "%s%s", tr(usage), host::batch::report_usage);
         return 2;
     }
     const std::optional<HostKind> host = choose_host(asked);

@@ -1,6 +1,7 @@
 // The entry form's drawing, the checks of a request and the error dialog.
 #include "app/entry_form.h"
 
+#include "i18n/messages.h"
 #include "textscreen/console.h"
 #include "textscreen/text_pages.h"
 
@@ -18,15 +19,16 @@ struct ErrorMessage {
     int16_t column;
 };
 
-// Indexed by validation code 1..6.
+// Indexed by validation code 1..6. The dialog shows them as they are; marked, they are also in
+// the catalogues for the command line's refusals, which are said in the user's language.
 constexpr ErrorMessage error_messages[7] = {
     {"", 0},
-    {"You want calculate negative time period", 19},
-    {"You want calculate time period before birthday", 16},
-    {"This month hasn't so many days", 21},
-    {"This month hasn't so many days", 21},
-    {"This month hasn't so many days", 21},
-    {"You want calculate time period more that one year", 17},
+    {i18n::marked("You want calculate negative time period"), 19},
+    {i18n::marked("You want calculate time period before birthday"), 16},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("You want calculate time period more that one year"), 17},
 };
 
 }  // namespace
@@ -72,6 +74,11 @@ int16_t check_request(const calendar::Date& birth, const calendar::Date& start,
     if (calendar::month_overflow(end) == 1) code = validation::end_month_overflow;
     if (end_number - start_number > 366) code = validation::longer_than_a_year;
     return code;
+}
+
+const char* error_message(int16_t code) {
+    if (code < validation::negative_period || code > validation::longer_than_a_year) return "";
+    return error_messages[code].text;
 }
 
 void prepare_dialog_page(pc::Machine& m) {

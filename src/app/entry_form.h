@@ -42,6 +42,9 @@ void draw_form(pc::Machine& m);
 int16_t check_request(const calendar::Date& birth, const calendar::Date& start,
                       const calendar::Date& end);
 
+// The error dialog's message for a validation code 1..6 (empty for any other code).
+const char* error_message(int16_t code);
+
 // Page 2 as a copy of the form with the dialog box over it, made for every request.
 void prepare_dialog_page(pc::Machine& m);
 

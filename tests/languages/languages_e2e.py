@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """End to end: the built biorhythm speaks its user's language. Under each locale setting its
-own messages (--help, the usage line, the refusal of TERM=dumb, the notice of a terminal too
-small) come from the catalogue the build made, in Russian or in English, while the program's
+own messages (--help, the usage line, the command line report's refusals, the refusal of
+TERM=dumb, the notice of a terminal too small) come from the catalogue the build made, in Russian or in English, while the program's
 own texts (the form, the chart, bio.tab) are the same bytes whatever the language.
 
 Usage: languages_e2e.py <biorhythm> <build folder with locale/> <golden bio.tab>
 Exit status 77 (skipped) when the locale ru_RU.UTF-8 is not there to test with.
 """
 
+import concurrent.futures
 import gettext
 import os
 import pty
+import re
 import select
 import shutil
 import subprocess
@@ -89,24 +91,59 @@ def translated(text, language):
     return catalogue.gettext(text) if language == "ru" else text
 
 
+def pieces(text):
+    """A text's lines, cut also where a format puts a value."""
+    return [p for p in re.split(r"\n|%s|%d", text) if p]
+
+
+# Every piece of every translation in the catalogue.
+TRANSLATED_PIECES = {p for t in catalogue._catalog.values() for p in pieces(t)}
+
+
+def composed_in(text, language, english):
+    """Whether `text` (composed of messages and values) is `english` in `language`: English is
+    itself; a translation is not the English, and each of its lines is a piece of a translation
+    in the catalogue or a line the English has too (a value put into the message)."""
+    if language == "en":
+        return text == english
+    english_lines = set(english.split("\n"))
+    return text != english and all(line in TRANSLATED_PIECES or line in english_lines
+                                   for line in text.split("\n"))
+
+
 class Messages(unittest.TestCase):
     def setUp(self):
         self.english_help = run(["--help"], {"LANG": "C.UTF-8"})[1]
         self.english_usage = run(["--bogus"], {"LANG": "C.UTF-8"})[2]
 
-    def test_the_catalogue_translates_them(self):
-        for english in (self.english_help, self.english_usage):
-            self.assertNotEqual(catalogue.gettext(english), english)
-
     def test_help_and_usage_in_the_language_asked_for(self):
+        said = {}
         for settings, language in CASES:
             with self.subTest(settings=settings):
                 status, out, _ = run(["--help"], settings)
                 self.assertEqual(status, 0)
-                self.assertEqual(out, translated(self.english_help, language))
+                self.assertTrue(composed_in(out, language, self.english_help), out)
                 status, _, err = run(["--bogus"], settings)
                 self.assertEqual(status, 2)
-                self.assertEqual(err, translated(self.english_usage, language))
+                self.assertTrue(composed_in(err, language, self.english_usage), err)
+                said.setdefault(language, set()).add((out, err))
+        # Whichever setting asks for a language, it is the same text.
+        self.assertEqual([len(texts) for texts in said.values()], [1, 1])
+
+    def test_report_refusals_in_the_language_asked_for(self):
+        refusals = [
+            (["1.1.1960", "3.2.1991", "29.1.1991"],
+             lambda language: translated("You want calculate negative time period", language)),
+            (["32.1.1960", "29.1.1991", "3.2.1991"],
+             lambda language: translated("%s: the day %d is not one of 1 to 31", language)
+             % (translated("the birth date", language), 32)),
+        ]
+        for settings, language in CASES:
+            for dates, reason in refusals:
+                with self.subTest(settings=settings, dates=dates):
+                    status, out, err = run(["--report", "Иван Петров", *dates], settings)
+                    self.assertEqual((status, out), (1, ""))
+                    self.assertEqual(err, f"biorhythm: {reason(language)}\n")
 
     def test_dumb_terminal_is_refused_in_the_language_asked_for(self):
         refusal = 'needs a terminal that can move the cursor (TERM is "%s")'
@@ -136,13 +173,19 @@ class Tmux:
         return self.tmux("capture-pane", "-p", "-t", "run")
 
     def wait_for(self, found, seconds=30):
+        """The screen once `found` holds of it and it has stayed the same a moment."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             shown = self.screen()
             if found(shown):
-                return shown
+                time.sleep(0.3)
+                if self.screen() == shown:
+                    return shown
             time.sleep(0.1)
         raise AssertionError("timed out; the pane shows:\n" + self.screen())
+
+    def wait_for_change(self, before, seconds=30):
+        return self.wait_for(lambda s: s != before, seconds)
 
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "run", *keys)
@@ -183,16 +226,54 @@ def one_request(settings):
         pane.close()
 
 
+def help_and_dialog(settings):
+    """The help window and the error dialog of a refused request, as the pane showed them."""
+    pane = Tmux(settings)
+    try:
+        form = pane.wait_for(lambda s: "Your name:" in s)
+        pane.keys("F1")
+        shown_help = pane.wait_for_change(form)
+        pane.keys("Space")
+        pane.wait_for(lambda s: s == form)
+        pane.keys("John Smith")
+        for part in "1 1 1960 29 1 1991 3 2 1990".split():  # the last day before the first
+            pane.keys("Right", part)
+        typed = pane.wait_for(lambda s: "Day:3  Month:2  Year:1990" in s, 5)
+        pane.keys("Enter")
+        dialog = pane.wait_for_change(typed)
+        pane.keys("Space")
+        pane.wait_for(lambda s: s == typed)
+        pane.keys("Escape")
+        return shown_help, dialog, pane.status()
+    finally:
+        pane.close()
+
+
+def both_languages(run_of):
+    """`run_of` under English and under Russian, side by side (each waits out the opening
+    picture's four seconds)."""
+    with concurrent.futures.ThreadPoolExecutor(2) as runs:
+        english = runs.submit(run_of, {"LANG": "C.UTF-8"})
+        russian = runs.submit(run_of, {"LANG": RUSSIAN})
+        return english.result(), russian.result()
+
+
 class OwnTexts(unittest.TestCase):
     def test_form_chart_and_report_are_the_same_in_every_language(self):
-        english = one_request({"LANG": "C.UTF-8"})
-        russian = one_request({"LANG": RUSSIAN})
+        english, russian = both_languages(one_request)
         for what, a, b in zip(("form", "chart", "bio.tab", "status"), english, russian):
             with self.subTest(what=what):
                 self.assertEqual(a, b)
         with open(GOLDEN, "rb") as f:
             self.assertEqual(russian[2], f.read())
         self.assertEqual(russian[3], 0)
+
+    def test_help_and_error_dialog_are_the_same_in_every_language(self):
+        english, russian = both_languages(help_and_dialog)
+        self.assertIn("You want calculate negative time period", english[1])
+        for what, a, b in zip(("help", "dialog", "status"), english, russian):
+            with self.subTest(what=what):
+                self.assertEqual(a, b)
 
 
 class SizeNotice(unittest.TestCase):
@@ -205,8 +286,7 @@ class SizeNotice(unittest.TestCase):
                     pane = Tmux(settings, columns, rows)
                     try:
                         expected = (translated(notice, language) % (columns, rows))[:columns]
-                        shown = pane.wait_for(lambda s: s.split("\n")[0].strip() != "")
-                        self.assertEqual(shown.split("\n")[0].rstrip(), expected.rstrip())
+                        pane.wait_for(lambda s: s.split("\n")[0].rstrip() == expected.rstrip())
                         pane.keys("Escape")
                         self.assertEqual(pane.status(), 0)
                     finally:

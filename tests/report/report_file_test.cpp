@@ -313,6 +313,7 @@ const GoldenCase golden_cases[] = {
     {"two_requests",
      {{cyrillic_name, {12, 4, 1961}, {20, 2, 1992}, {5, 3, 1992}},
       {field(""), {1, 1, 1900}, {29, 2, 1996}, {31, 3, 1996}}}},
+    {"spring_2024", {{field("Olga Smirnova"), {12, 5, 1975}, {20, 3, 2024}, {10, 4, 2024}}}},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.stem; }

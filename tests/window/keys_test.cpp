@@ -18,8 +18,12 @@ struct Event {
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
     uint16_t mod = KMOD_NONE;
     const char* text = "";
+    SDL_Keycode sym = SDLK_UNKNOWN;  // the layout's key, where a case needs it
 };
 Event down(SDL_Scancode s, uint16_t mod = KMOD_NONE) { return {Event::Kind::down, s, mod}; }
+Event down_in_layout(SDL_Scancode s, SDL_Keycode sym, uint16_t mod) {
+    return {Event::Kind::down, s, mod, "", sym};
+}
 Event repeat(SDL_Scancode s, uint16_t mod = KMOD_NONE) { return {Event::Kind::repeat, s, mod}; }
 Event text(const char* t) { return {Event::Kind::text, SDL_SCANCODE_UNKNOWN, KMOD_NONE, t}; }
 Event other() { return {Event::Kind::other}; }
@@ -38,7 +42,22 @@ std::string translate(const std::vector<Event>& events) {
         }
         if (r.action != WindowAction::none) {
             out += out.empty() ? "" : " ";
-            out += r.action == WindowAction::close ? "[close]" : "[full screen]";
+            switch (r.action) {
+                case WindowAction::close:
+                    out += "[close]";
+                    break;
+                case WindowAction::toggle_full_screen:
+                    out += "[full screen]";
+                    break;
+                case WindowAction::screenshot:
+                    out += "[screenshot]";
+                    break;
+                case WindowAction::paste:
+                    out += "[paste]";
+                    break;
+                case WindowAction::none:
+                    break;
+            }
         }
     };
     for (const Event& e : events) {
@@ -51,6 +70,7 @@ std::string translate(const std::vector<Event>& events) {
                 key.repeat = e.kind == Event::Kind::repeat ? 1 : 0;
                 key.keysym.scancode = e.scancode;
                 key.keysym.mod = e.mod;
+                key.keysym.sym = e.sym;
                 take(translator.key_down(key));
                 break;
             }
@@ -156,7 +176,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Alt+Enter", {down(SDL_SCANCODE_RETURN, KMOD_RALT)}, "[full screen]"},
         Case{"Alt+keypad Enter", {down(SDL_SCANCODE_KP_ENTER, alt)}, "[full screen]"},
         Case{"Alt+F4", {down(SDL_SCANCODE_F4, alt)}, "[close]"},
-        Case{"F12 is the program's", {down(SDL_SCANCODE_F12)}, "8600"}));
+        Case{"F12 is the program's", {down(SDL_SCANCODE_F12)}, "8600"},
+        // Screenshot and paste: the program sees neither key, nor any text SDL sends with it.
+        Case{"Ctrl+F5", {down(SDL_SCANCODE_F5, ctrl), text("x")}, "[screenshot]"},
+        Case{"Ctrl+F5 held saves once",
+             {down(SDL_SCANCODE_F5, KMOD_RCTRL), repeat(SDL_SCANCODE_F5, KMOD_RCTRL)},
+             "[screenshot]"},
+        Case{"F5 and Alt+F5 are the program's",
+             {down(SDL_SCANCODE_F5), down(SDL_SCANCODE_F5, alt)},
+             "3f00 6c00"},
+        Case{"Ctrl+V", {down_in_layout(SDL_SCANCODE_V, SDLK_v, ctrl), text("v")}, "[paste]"},
+        Case{"Ctrl+Shift+V", {down_in_layout(SDL_SCANCODE_V, SDLK_v, ctrl | shift)}, "[paste]"},
+        Case{"Ctrl on the V key of a Russian layout",
+             {down_in_layout(SDL_SCANCODE_V, 0x43C, ctrl)},
+             "[paste]"},
+        Case{"Ctrl+V where a Dvorak layout has V",
+             {down_in_layout(SDL_SCANCODE_PERIOD, SDLK_v, ctrl)},
+             "[paste]"},
+        Case{"Ctrl on the V key of a Dvorak layout (K) is Ctrl+K's word of the key",
+             {down_in_layout(SDL_SCANCODE_V, SDLK_k, ctrl)},
+             "2f16c"},
+        Case{"Shift+Insert", {down(SDL_SCANCODE_INSERT, shift)}, "[paste]"},
+        Case{"Insert and Ctrl+Insert are the program's",
+             {down(SDL_SCANCODE_INSERT), down(SDL_SCANCODE_INSERT, ctrl)},
+             "5200 9200c"},
+        Case{"Ctrl+Alt+V is the program's",
+             {down_in_layout(SDL_SCANCODE_V, SDLK_v, ctrl | alt)},
+             "2f00"}));
 
 TEST(WindowText, AsCodePage866) {
     struct TextCase {

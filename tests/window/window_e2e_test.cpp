@@ -224,7 +224,10 @@ class WindowRun {
             XTextProperty name{};
             if (XGetWMName(display_, children[i], &name) && name.value) {
                 const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
-                if (text == "biorhythm") sized.push_back({a.width * a.height, children[i]});
+                // A notice may follow the title for a moment ("biorhythm - saved ...").
+                if (text == "biorhythm" || text.starts_with("biorhythm - ")) {
+                    sized.push_back({a.width * a.height, children[i]});
+                }
                 XFree(name.value);
             }
         }
@@ -243,6 +246,24 @@ class WindowRun {
         return {a.width, a.height};
     }
     std::pair<int, int> window_size() const { return size_of(window()); }
+    // The title bar's text of the program's window.
+    std::string title() const {
+        XTextProperty name{};
+        std::string text;
+        if (const Window w = window(); w && XGetWMName(display_, w, &name) && name.value) {
+            text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+        }
+        return text;
+    }
+    bool wait_for_title(const std::function<bool(const std::string&)>& done, int timeout_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done(title())) return true;
+            sleep_ms(40);
+        }
+        return false;
+    }
 
     Screenshot shot() const {
         Screenshot s;
@@ -667,6 +688,159 @@ TEST_F(Desktop, AFileErrorReachesStandardErrorAndAMessageBox) {
         r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
                    std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
     EXPECT_EQ(r.wait_exit(), 1);
+}
+
+// The clipboard held by xclip, as another program holds what was copied in it.
+class Clipboard {
+  public:
+    Clipboard(const std::string& display, const std::string& text) : display_(display) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[1]);
+            dup2(fds[0], 0);
+            const int quiet = open("/dev/null", O_WRONLY);  // it tells of every request served
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            setenv("DISPLAY", display_.c_str(), 1);
+            execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        const ssize_t written = write(fds[1], text.data(), text.size());
+        close(fds[1]);
+        if (written != static_cast<ssize_t>(text.size())) return;
+        // Held once another program reads it back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!held_ && std::chrono::steady_clock::now() < end) {
+            held_ = read_back() == text;
+            if (!held_) sleep_ms(50);
+        }
+    }
+    ~Clipboard() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool held() const { return held_; }
+
+  private:
+    std::string read_back() const {
+        const std::string command =
+            "DISPLAY=" + display_ + " xclip -o -selection clipboard 2>/dev/null";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char chunk[256];
+            size_t n = 0;
+            while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    std::string display_;
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// The report the command line writes for a request, which a window run's bio.tab must match.
+std::string command_line_report(const std::string& name, const std::string& birth,
+                                const std::string& start, const std::string& end) {
+    const std::string command =
+        std::string(BIORHYTHM_EXE) + " --report '" + name + "' " + birth + " " + start + " " + end;
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n = 0;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    return text;
+}
+
+TEST_F(Desktop, CtrlF5DuringTheChartSavesItsPixelsAndTheChartStays) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    type_request(r, "John Smith", worked_example);
+    r.key("Return");
+    const std::vector<uint32_t> chart = golden_picture("chart_29jan_3feb_1991.png");
+    ASSERT_FALSE(chart.empty());
+    ASSERT_TRUE(
+        r.wait_for([&](const Screenshot& s) { return shows(s, chart); }, generous_ms, "chart"));
+    r.key("ctrl+F5");
+    // The title bar says where the picture went, for a moment.
+    std::string said;
+    ASSERT_TRUE(r.wait_for_title(
+        [&](const std::string& t) {
+            said = t;
+            return t.starts_with("biorhythm - saved biorhythm-");
+        },
+        generous_ms))
+        << r.title();
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(r.dir())) {
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string name = pictures[0].filename().string();
+    EXPECT_EQ(said, "biorhythm - saved " + name);
+    // biorhythm-YYYY-MM-DD-HH-MM-SS.png
+    ASSERT_EQ(name.size(), std::string("biorhythm-2024-03-20-14-05-33.png").size()) << name;
+    for (const size_t digit : {10, 11, 12, 13, 15, 16, 18, 19, 21, 22, 24, 25, 27, 28}) {
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(name[digit]))) << name;
+    }
+    const auto bytes = test_support::read_file(pictures[0].string());
+    ASSERT_TRUE(bytes);
+    const auto saved = test_support::decode_png(*bytes);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width, 640);
+    EXPECT_EQ(saved->height, 350);
+    EXPECT_TRUE(saved->pixels == chart) << "the screenshot is not the chart's pixels";
+
+    // The key never reached the program: the chart is still there, and then the title alone.
+    sleep_ms(300);
+    EXPECT_TRUE(shows(r.shot(), chart));
+    EXPECT_TRUE(r.wait_for_title([](const std::string& t) { return t == "biorhythm"; }, 10000))
+        << r.title();
+    EXPECT_TRUE(shows(r.shot(), chart));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the chart"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
+    if (!on_path("xclip")) GTEST_SKIP() << "xclip is needed (scripts/install-deps.sh test)";
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    const Clipboard clipboard(x_->name(), "Pasted Person\nand a second line");
+    ASSERT_TRUE(clipboard.held());
+    // The dates, then Right from the last year back to the (blank) name, and the paste.
+    type_request(r, "", worked_example);
+    r.key("Right");
+    r.key("ctrl+v");
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "first chart"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form after the first chart"));
+    // The same name again from the emptied field, by the other paste key.
+    r.key("Delete", 24);
+    r.key("shift+Insert");
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "second chart"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the second chart"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+    const std::string report =
+        command_line_report("Pasted Person", "1.1.1960", "29.1.1991", "3.2.1991");
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(report.find("Pasted Person            - You was born at"), std::string::npos);
+    EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), report + report);
 }
 
 // How the host is chosen, without a terminal.

@@ -2,14 +2,13 @@
 // pictures in block symbols, each cell the block and two colours nearest its pixels.
 #include "host/terminal/images.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "host/common/png.h"
 #include "platform/machine/code_page_866.h"
 
 namespace host {
@@ -234,56 +233,11 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
     return out;
 }
 
-namespace {
-
-void append_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void append_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    append_u32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
-    append_u32(out, static_cast<uint32_t>(crc));
-}
-
-}  // namespace
-
 std::vector<uint8_t> encode_palette_png(const IndexedImage& image) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    append_u32(header, static_cast<uint32_t>(image.width));
-    append_u32(header, static_cast<uint32_t>(image.height));
-    header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, palette, deflate, no filter, plain
-    append_chunk(png, "IHDR", header);
-    std::vector<uint8_t> palette;
-    for (uint32_t c : image.rgb) {
-        palette.insert(palette.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                       static_cast<uint8_t>(c)});
-    }
-    append_chunk(png, "PLTE", palette);
-    const size_t row_bytes = static_cast<size_t>(image.width + 1) / 2;
-    std::vector<uint8_t> raw;
-    raw.reserve((row_bytes + 1) * static_cast<size_t>(image.height));
-    const std::vector<uint8_t>& px = *image.pixels;
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);  // no filter: the runs of one colour compress well as they are
-        const uint8_t* line = px.data() + static_cast<size_t>(y) * image.width;
-        for (int x = 0; x < image.width; x += 2) {
-            const uint8_t low = x + 1 < image.width ? (line[x + 1] & 15) : 0;
-            raw.push_back(static_cast<uint8_t>((line[x] & 15) << 4 | low));
-        }
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
     // The fastest level: at 4 bits a pixel the better levels gain a kilobyte for milliseconds.
-    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 1);
-    packed.resize(packed_size);
-    append_chunk(png, "IDAT", packed);
-    append_chunk(png, "IEND", {});
-    return png;
+    return common::encode_palette_png(
+        common::PaletteImage{image.width, image.height, *image.pixels, image.rgb},
+        common::fastest_compression);
 }
 
 std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint32_t image_id) {

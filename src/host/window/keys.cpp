@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/machine/code_page_866.h"
+#include "host/common/text.h"
 
 namespace host::window {
 
@@ -48,32 +48,15 @@ void add(std::vector<pc::KeyEntry>& keys, std::optional<pc::KeyEntry> entry) {
     if (entry) keys.push_back(*entry);
 }
 
-// The next code point of UTF-8 text, or nothing for a malformed byte (which is skipped).
-std::optional<char32_t> next_code_point(std::string_view text, size_t& at) {
-    const auto lead = static_cast<uint8_t>(text[at++]);
-    if (lead < 0x80) return lead;
-    int more = 0;
-    char32_t cp = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        more = 1;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        more = 2;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        more = 3;
-        cp = lead & 0x07;
-    } else {
-        return std::nullopt;
+// Ctrl+V by the layout's letter V, or by the key where V is when the layout puts no Latin
+// letter there (a Russian layout types м on it); Shift+Insert as everywhere.
+bool is_paste(const SDL_Keysym& key, const pc::keyboard::Modifiers& m) {
+    if (m.alt) return false;
+    if (m.ctrl) {
+        const bool latin_letter = key.sym >= SDLK_a && key.sym <= SDLK_z;
+        return key.sym == SDLK_v || (!latin_letter && key.scancode == SDL_SCANCODE_V);
     }
-    for (int i = 0; i < more; ++i) {
-        if (at >= text.size()) return std::nullopt;
-        const auto next = static_cast<uint8_t>(text[at]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        cp = cp << 6 | (next & 0x3F);
-        ++at;
-    }
-    return cp;
+    return m.shift && key.scancode == SDL_SCANCODE_INSERT;
 }
 
 }  // namespace
@@ -103,20 +86,7 @@ uint8_t shift_flags_of(uint16_t mod) {
     return flags;
 }
 
-std::vector<uint8_t> cp866_of_text(std::string_view utf8) {
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-    while (at < utf8.size()) {
-        const std::optional<char32_t> cp = next_code_point(utf8, at);
-        if (!cp) continue;
-        if (*cp >= 0x20 && *cp < 0x7F) {
-            bytes.push_back(static_cast<uint8_t>(*cp));
-        } else if (*cp >= 0x80) {
-            if (const auto byte = pc::unicode_to_cp866(*cp)) bytes.push_back(*byte);
-        }
-    }
-    return bytes;
-}
+std::vector<uint8_t> cp866_of_text(std::string_view utf8) { return common::typed_text(utf8).bytes; }
 
 KeyTranslator::Result KeyTranslator::key_down(const SDL_KeyboardEvent& event) {
     Result result = settle();
@@ -133,6 +103,16 @@ KeyTranslator::Result KeyTranslator::key_down(const SDL_KeyboardEvent& event) {
     }
     if (m.alt && scancode == SDL_SCANCODE_F4) {
         result.action = WindowAction::close;
+        drop_text_ = true;
+        return result;
+    }
+    if (m.ctrl && !m.alt && scancode == SDL_SCANCODE_F5) {
+        if (first) result.action = WindowAction::screenshot;
+        drop_text_ = true;
+        return result;
+    }
+    if (is_paste(event.keysym, m)) {
+        if (first) result.action = WindowAction::paste;
         drop_text_ = true;
         return result;
     }

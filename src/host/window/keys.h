@@ -34,8 +34,9 @@ constexpr uint8_t live_shift_flags_mask =
 // as their bytes; characters it has not, and control characters, are left out.
 std::vector<uint8_t> cp866_of_text(std::string_view utf8);
 
-// Keys the window keeps for itself: the program never sees them.
-enum class WindowAction { none, toggle_full_screen, close };
+// Keys the window keeps for itself: the program never sees them. Ctrl+F5 saves a screenshot
+// (the key DOSBox users know); Ctrl+V and Shift+Insert type the clipboard.
+enum class WindowAction { none, toggle_full_screen, close, screenshot, paste };
 
 // Turns the window's key events into key words in the order they were typed. SDL reports a
 // key going down and, separately and just after it, the text it typed in the person's layout;

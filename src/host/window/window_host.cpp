@@ -249,6 +249,12 @@ void WindowHost::apply(const KeyTranslator::Result& result) {
             break;
         case WindowAction::close:
             end_run(0);
+        case WindowAction::screenshot:
+            save_screenshot();
+            break;
+        case WindowAction::paste:
+            paste_clipboard();
+            break;
     }
 }
 
@@ -350,9 +356,10 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
+        expire_notice(now);
         if (deadline_ms && now >= *deadline_ms) return;
-        const std::optional<int64_t> wake =
-            wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
+        std::optional<int64_t> wake = wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
+        if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
         SDL_Event event;
         int got = 0;
         if (wake) {

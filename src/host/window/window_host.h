@@ -54,6 +54,13 @@ class WindowHost : public pc::Host {
     void push(const Rect& rect);
     void update_mouse_scale();
     [[noreturn]] void end_run(int status);
+    // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
+    void save_screenshot();
+    // Ctrl+V, Shift+Insert: the clipboard's first line typed, paced by the input feed.
+    void paste_clipboard();
+    // Words after the window's title for a few seconds; then the title alone again.
+    void show_notice(const std::string& text);
+    void expire_notice(int64_t now);
 
     std::unique_ptr<SignalWatch> signals_;
     SDL_Window* window_ = nullptr;
@@ -80,6 +87,8 @@ class WindowHost : public pc::Host {
     InputFeed feed_;
     std::string messages_;
     uint32_t signal_event_ = 0;
+    std::optional<int64_t> notice_until_;
+    std::string plain_title_;
 };
 
 }  // namespace host::window

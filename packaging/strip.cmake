@@ -1,0 +1,12 @@
+# Run by CPack on its staging folder before packing: strips every installed program as Debian's
+# dh_strip does (symbols, and the .comment and .note sections that only name the compiler).
+find_program(strip_program strip REQUIRED)
+foreach(program usr/bin/biorhythm usr/libexec/biorhythm/biorhythm-window)
+    file(GLOB staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${program}")
+    if(NOT staged)
+        message(FATAL_ERROR "strip.cmake: ${program} is not in the package")
+    endif()
+    execute_process(
+        COMMAND ${strip_program} --remove-section=.comment --remove-section=.note ${staged}
+        COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/deb/biorhythm_<version>_<arch>.deb: the release build (the deb
+# preset inherits it) with Debian's own compiler and linker flags (dpkg-buildflags: hardening),
+# installed to /usr and packed by CPack, which computes the dependencies with dpkg-shlibdeps.
+# Prints the package's path last.
+#   scripts/build-deb.sh [jobs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${1:-$(nproc)}
+
+# The changelog's date and the files' times come from the last commit, so the same commit gives
+# the same package.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
+
+# Every hardening feature: the program reads bytes from the terminal and pictures from files.
+export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
+flags() { dpkg-buildflags --get "$1"; }
+cmake --preset deb \
+    -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+cmake --build --preset deb -j "$jobs"
+rm -f build/deb/biorhythm_*.deb
+(cd build/deb && cpack -G DEB >/dev/null)
+ls build/deb/biorhythm_*.deb

@@ -1,0 +1,68 @@
+// A request from outside the form: checked as the form checks it, reported as the form reports it.
+#include "app/single_request.h"
+
+#include <cstdio>
+
+#include "app/entry_form.h"
+#include "app/make_report.h"
+#include "i18n/messages.h"
+#include "report/series.h"
+
+namespace app {
+
+namespace {
+
+// The words of a date part the form would keep its focus on, %s the date and %d its value.
+constexpr const char* date_names[] = {i18n::marked("the birth date"), i18n::marked("the first day"),
+                                      i18n::marked("the last day")};
+constexpr const char* day_out_of_range = i18n::marked("%s: the day %d is not one of 1 to 31");
+constexpr const char* month_out_of_range = i18n::marked("%s: the month %d is not one of 1 to 12");
+constexpr const char* year_out_of_range =
+    i18n::marked("%s: the year %d is not one of 1900 to 3000");
+
+std::string out_of_range(const char* text, const char* date, int16_t value) {
+    char line[160];
+    std::snprintf(line, sizeof line, i18n::tr(text), i18n::tr(date), value);
+    return line;
+}
+
+std::string range_problem(const calendar::Date& d, const char* date) {
+    namespace limits = calendar::date_limits;
+    if (d.day < limits::min_day || d.day > limits::max_day) {
+        return out_of_range(day_out_of_range, date, d.day);
+    }
+    if (d.month < limits::min_month || d.month > limits::max_month) {
+        return out_of_range(month_out_of_range, date, d.month);
+    }
+    if (d.year < limits::min_year || d.year > limits::max_year) {
+        return out_of_range(year_out_of_range, date, d.year);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string refusal_of(const calendar::Date& birth, const calendar::Date& start,
+                       const calendar::Date& end) {
+    // The form edits the dates in this order; a request reaches its checks only when every
+    // part is in range.
+    const calendar::Date* dates[] = {&birth, &start, &end};
+    for (int i = 0; i < 3; ++i) {
+        if (std::string problem = range_problem(*dates[i], date_names[i]); !problem.empty()) {
+            return problem;
+        }
+    }
+    const char* refused = error_message(check_request(birth, start, end));
+    return *refused ? i18n::tr(refused) : "";
+}
+
+void make_single_report(pc::Machine& machine, graph::Observer* observer, const char* name,
+                        const calendar::Date& birth, const calendar::Date& start,
+                        const calendar::Date& end, std::FILE* stream) {
+    graph::Graphics bgi(machine);
+    bgi.set_observer(observer);
+    report::MonthLengths month_lengths;  // the table a run starts with
+    make_report(machine, bgi, month_lengths, name, birth, start, end, stream);
+}
+
+}  // namespace app

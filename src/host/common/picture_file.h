@@ -1,0 +1,35 @@
+// The PC's picture as a PNG file: of the display as it is, under a name of its own or a given one.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/machine/display.h"
+
+namespace host::common {
+
+// The display as the monitor shows it, 640x350: in graphics mode the surface's colour indexes
+// with the 16 colours the palette registers give them; in text mode the cells as the text
+// font draws them (blinking characters as `blink_visible` says).
+std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible = true);
+
+// "biorhythm-2024-03-20-14-05-33.png" for that local time; from the second attempt on, the
+// attempt's number before ".png" ("...-33-2.png"), for two pictures in one second.
+std::string screenshot_name(const std::tm& local_time, int attempt = 1);
+
+// The outcome of writing a file: its name, or the reason it could not be written.
+struct WrittenFile {
+    std::filesystem::path path;
+    std::string error;  // empty when written
+};
+
+// Writes `bytes` to a new file in `folder` named for the time, never over an existing one.
+WrittenFile save_screenshot(const std::filesystem::path& folder, std::time_t when,
+                            const std::vector<uint8_t>& bytes);
+
+// Writes `bytes` to `path`, replacing what was there.
+WrittenFile write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace host::common

@@ -1,0 +1,31 @@
+// PNG pictures of the PC's screen: its colour indexes with their palette, or 24-bit pixels.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host::common {
+
+// Colour indexes row by row, each below palette.size().
+struct PaletteImage {
+    int width = 0;
+    int height = 0;
+    std::span<const uint8_t> indexes;
+    std::span<const uint32_t> palette;  // 0xRRGGBB, at most 256
+};
+
+// zlib's levels: 1 is fastest (a kitty image every frame), 9 smallest (a file kept).
+constexpr int fastest_compression = 1;
+constexpr int best_compression = 9;
+
+// A palette PNG: 4 bits a pixel for up to 16 colours, 8 for more. Empty when the image is
+// malformed (too few indexes, an index beyond the palette, more than 256 colours).
+std::vector<uint8_t> encode_palette_png(const PaletteImage& image, int level = best_compression);
+
+// 0xRRGGBB pixels row by row: a palette PNG of the picture's own colours when it has at most
+// 256 (any picture of the PC has 16), else a 24-bit one.
+std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t> pixels,
+                                int level = best_compression);
+
+}  // namespace host::common

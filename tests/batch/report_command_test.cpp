@@ -1,0 +1,214 @@
+// The built biorhythm asked for a report on its command line: what reaches standard output and
+// standard error, the exit status, the chart's file, and the files it leaves alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "png.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_bytes;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program in `dir` with these arguments, no terminal and no desktop, its output in files.
+Outcome run(const fs::path& dir, const std::vector<std::string>& arguments,
+            const char* stdout_path = nullptr) {
+    const fs::path out = dir / "stdout.bin";
+    const fs::path err = dir / "stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        const int in = open("/dev/null", O_RDONLY);
+        const int o =
+            open(stdout_path ? stdout_path : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>("biorhythm")};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BIORHYTHM_EXE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    r.out = read_bytes(out);
+    r.err = read_bytes(err);
+    return r;
+}
+
+std::string golden(const std::string& stem) {
+    return read_bytes(test_support::golden_path("report", stem + ".tab"));
+}
+
+// iconv's code page 866, a converter that is not ours, and LF line ends.
+std::string utf8_by_iconv(const std::string& cp866) {
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string in = cp866;
+    std::string out(in.size() * 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t left = in.size(), room = out.size();
+    iconv(cd, &from, &left, &to, &room);
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    std::string lf;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+        lf += out[i];
+    }
+    return lf;
+}
+
+class ReportCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A run's files from before, which a report run must not touch.
+        std::ofstream(dir / "bio.tab") << "earlier reports\r\n";
+    }
+    test_support::TempFolder folder{"biorhythm-report"};
+    const fs::path dir = folder.path();
+};
+
+TEST_F(ReportCommand, PrintsTheGoldenBytesAndWritesTheChartLeavingBioTabAlone) {
+    const Outcome r = run(dir, {"--report", "Olga Smirnova", "12.5.1975", "20.3.2024", "10.4.2024",
+                                "--chart", "c.png"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, golden("spring_2024"));
+    EXPECT_EQ(read_bytes(dir / "bio.tab"), "earlier reports\r\n");
+    const auto bytes = test_support::read_file((dir / "c.png").string());
+    ASSERT_TRUE(bytes);
+    const auto chart = test_support::decode_png(*bytes);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->width, 640);
+    EXPECT_EQ(chart->height, 350);
+    std::map<uint32_t, int> count;
+    for (const uint32_t p : chart->pixels) ++count[p];
+    for (const uint32_t curve : {0xFF55FFu, 0x55FF55u, 0xFFFF55u, 0xFF5555u}) {
+        EXPECT_GT(count[curve], 200) << std::hex << curve;
+    }
+}
+
+TEST_F(ReportCommand, TheWorkedExamplesChartIsTheWindowsPicture) {
+    const Outcome r = run(dir, {"--chart", "chart.png", "--report", "John Smith", "01.01.1960",
+                                "29.01.1991", "03.02.1991"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, golden("worked_example"));
+    const auto bytes = test_support::read_file((dir / "chart.png").string());
+    ASSERT_TRUE(bytes);
+    const auto chart = test_support::decode_png(*bytes);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(test_support::compare_with_golden(
+                  test_support::golden_path("display", "chart_29jan_3feb_1991.png"), *chart,
+                  test_support::Golden::theirs),
+              "");
+}
+
+TEST_F(ReportCommand, Utf8ForATerminal) {
+    const Outcome r =
+        run(dir, {"--report", "Иван Петров", "12.4.1961", "20.2.1992", "5.3.1992", "--utf8"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Outcome exact =
+        run(dir, {"--report", "Иван Петров", "12.4.1961", "20.2.1992", "5.3.1992"});
+    ASSERT_EQ(exact.status, 0);
+    // The first report of the two-request golden is this request's.
+    const std::string both = golden("two_requests");
+    const std::string dashes = std::string(179, '-') + "\r\n";
+    const size_t first_end = both.find(dashes, dashes.size()) + dashes.size();
+    EXPECT_EQ(exact.out, both.substr(0, first_end));
+    EXPECT_EQ(r.out, utf8_by_iconv(exact.out));
+    EXPECT_NE(r.out.find("Иван Петров"), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+}
+
+TEST_F(ReportCommand, RefusalsAndMalformedLinesWriteNothingButTheirReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err_start;
+    };
+    const Case cases[] = {
+        {{"--report", "Olga Smirnova", "12.5.1975", "10.4.2024", "20.3.2024", "--chart", "c.png"},
+         1,
+         "biorhythm: You want calculate negative time period\n"},
+        {{"--report", "A", "1.1.1960", "1.1.1991", "3.1.1992", "--chart", "c.png"},
+         1,
+         "biorhythm: You want calculate time period more that one year\n"},
+        {{"--report", "A", "30.2.1960", "1.1.1991", "3.1.1991", "--chart", "c.png"},
+         1,
+         "biorhythm: This month hasn't so many days\n"},
+        {{"--report", "A", "1.13.1960", "1.1.1991", "3.1.1991", "--chart", "c.png"},
+         1,
+         "biorhythm: the birth date: the month 13 is not one of 1 to 12\n"},
+        {{"--report", "A", "1.1.1960", "1.1.1991", "--chart", "c.png"},
+         2,
+         "biorhythm: \"--chart\" is not a date as D.M.YYYY (for example 12.5.1975)\nUsage: "},
+        {{"--report", "A", "1/1/1960", "1.1.1991", "3.1.1991"},
+         2,
+         "biorhythm: \"1/1/1960\" is not a date as D.M.YYYY (for example 12.5.1975)\nUsage: "},
+        {{"--chart", "c.png"}, 2, "biorhythm: --chart and --utf8 go with --report\nUsage: "},
+        {{"--report", "A", "1.1.1960", "1.1.1991", "3.1.1991", "--window"},
+         2,
+         "biorhythm: --window does not go with --report\nUsage: "},
+        {{"--report", "A", "1.1.1960", "1.1.1991", "3.1.1991", "--chart", "no/such/folder/c.png"},
+         1,
+         "biorhythm: cannot write no/such/folder/c.png: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(dir, c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.err_start;
+        EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(
+                r.err.find("biorhythm --report NAME BIRTH FROM TO [--chart FILE.png] [--utf8]"),
+                std::string::npos)
+                << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err_start);
+        }
+        EXPECT_EQ(r.out, "") << c.err_start;
+        EXPECT_FALSE(fs::exists(dir / "c.png")) << c.err_start;
+        EXPECT_EQ(read_bytes(dir / "bio.tab"), "earlier reports\r\n");
+    }
+}
+
+TEST_F(ReportCommand, AFullStandardOutputIsAFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const Outcome r = run(dir, {"--report", "A", "1.1.1960", "1.1.1991", "3.1.1991"}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "biorhythm: cannot write the report: No space left on device\n");
+}
+
+TEST_F(ReportCommand, CharactersTheFormCannotHoldAreLeftOutWithAWord) {
+    const Outcome r = run(dir, {"--report", "José", "1.1.1960", "29.1.1991", "3.2.1991"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "biorhythm: the form cannot hold \"é\" of the name: left out\n");
+    EXPECT_NE(r.out.find(" Jos" + std::string(21, ' ') + " - You was born at"), std::string::npos);
+}
+
+}  // namespace
