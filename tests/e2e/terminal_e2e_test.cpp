@@ -425,6 +425,32 @@ TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+size_t count_of(const std::string& text, const std::string& part, size_t from = 0) {
+    size_t n = 0;
+    for (size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// mlterm stops after one motion report where keys came before the reporting was switched on;
+// asked again once the first report has come, it goes on. It is asked once, not every report.
+TEST(Terminal, MotionReportingIsAskedForAgainAfterTheFirstReport) {
+    Terminal t(25, 80, Answer::plain);
+    t.send("ab");  // typed during the start
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    const std::string motion_on = "\x1b[?1003h";
+    const size_t before = t.output().size();
+    t.send("\x1b[<35;40;5M");
+    ASSERT_TRUE(t.wait_for([&] { return count_of(t.output(), motion_on, before) == 1; }, 5000));
+    t.send("\x1b[<35;41;5M");
+    t.pump(100);
+    t.send("\x1b[<35;41;6M");
+    t.pump(300);
+    EXPECT_EQ(count_of(t.output(), motion_on, before), 1u);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(Terminal, HelpWindowAndErrorDialogBothCloseOnSpace) {
     Terminal t(25, 80, Answer::plain);
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
@@ -464,9 +490,9 @@ TEST(Terminal, AcceptedRequestShowsSixelChartThenFormAndWritesTheReport) {
     type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
     const size_t before = t.output().size();
     t.send("\r");
-    // No cell size answered: the text screen's cells taken as 8x16.
+    // No cell size answered: the text screen's cells taken as 8x16, a band short of the bottom.
     ASSERT_TRUE(t.wait_for([&] {
-        return t.output().find("\x1bP0;1;0q\"1;1;640;400", before) != std::string::npos &&
+        return t.output().find("\x1bP0;1;0q\"1;1;640;390", before) != std::string::npos &&
                t.output().find("\x1b\\", t.output().find("\x1bP0;1;0q", before)) !=
                    std::string::npos;
     })) << "no sixel image after Enter";
@@ -533,23 +559,28 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
-// The image fills exactly the place of the 80x25 text screen at the terminal's cell size. Where
-// it reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor
-// going below it moves nothing; a taller terminal has room below and scrolling stays on.
+// The image fills the place of the 80x25 text screen at the terminal's cell size. Where it
+// reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor going
+// below it moves nothing, and a band of six rows shorter than the place, whose last band xterm
+// would leave out; a taller terminal has room below and scrolling stays on. A larger terminal
+// has a larger image, in the cells the symbols would fill; 24 rows one of 80x24 cells.
 TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     struct Case {
-        int cell_width, cell_height, rows;
+        int cell_width, cell_height, rows, columns;
         const char* raster;
         const char* scrolling;
     };
     const Case cases[] = {
-        {6, 13, 25, "\"1;1;480;325", "\x1b[?80h"},
-        {8, 16, 25, "\"1;1;640;400", "\x1b[?80h"},
-        {10, 22, 25, "\"1;1;800;550", "\x1b[?80h"},
-        {8, 16, 30, "\"1;1;640;400", "\x1b[?80l"},
+        {6, 13, 25, 80, "\"1;1;480;318", "\x1b[?80h"},
+        {8, 16, 25, 80, "\"1;1;640;390", "\x1b[?80h"},
+        {10, 22, 25, 80, "\"1;1;800;540", "\x1b[?80h"},
+        {8, 16, 30, 80, "\"1;1;640;400", "\x1b[?80l"},
+        {8, 16, 24, 80, "\"1;1;640;378", "\x1b[?80h"},
+        {8, 16, 50, 160, "\"1;1;1280;792", "\x1b[?80h"},
+        {8, 16, 60, 160, "\"1;1;1280;800", "\x1b[?80l"},
     };
     for (const Case& c : cases) {
-        Terminal t(c.rows, 80, Answer::sixel);
+        Terminal t(c.rows, c.columns, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
@@ -785,13 +816,13 @@ TEST(Terminal, CtrlCStormEndsWith130) {
 
 TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     Terminal t(20, 70, Answer::plain);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"))
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 70x20)"))
         << t.row_text(0);
     EXPECT_NE(t.row_text(1).find("Esc quits"), std::string::npos) << t.row_text(1);
     t.resize(25, 80);
     ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
     t.resize(20, 70);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25 (this one is 70x20)"));
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 70x20)"));
     // Keys typed now wait for the form to be seen: a whole request with its Enter makes no
     // report until then, and the mouse moves nothing.
     t.send("\x1b[<35;10;5M\x1b[<35;10;15M");
@@ -813,9 +844,67 @@ TEST(Terminal, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// One row short, the screen is shown without one of its blank rows (the form's, above
+// "Help: F1"), and nothing is said about it; the help and the dialogs keep every line, and the
+// chart fills the 24 rows with each of its texts. One row fewer is too small.
+TEST(Terminal, TwentyFourRowsShowTheScreenWithoutABlankRow) {
+    Terminal t(24, 80, Answer::none);
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(0);
+    EXPECT_EQ(t.row_text(0).substr(0, 3), "╔");
+    EXPECT_NE(t.row_text(4).find("B I O R I T H M S"), std::string::npos);
+    EXPECT_NE(t.row_text(19).find("to  Day:"), std::string::npos) << t.row_text(19);
+    EXPECT_NE(t.row_text(22).find("Help: F1"), std::string::npos) << t.row_text(22);
+    EXPECT_EQ(t.row_text(23).substr(0, 3), "╚") << t.row_text(23);
+    for (int row : {20, 21})
+        EXPECT_EQ(t.row_text(row).substr(3, 78).find_first_not_of(' '), std::string::npos)
+            << t.row_text(row);
+    t.send(f1);
+    ASSERT_TRUE(t.wait_for_text(18, "To continue press <SPASE>.", 5000)) << t.row_text(18);
+    EXPECT_NE(t.row_text(6).find("control keys <LEFT>,<RIGHT>,<UP>,<DOWN> or mouse."),
+              std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.row_text(18).find("To continue") == std::string::npos; }));
+    type_request(t, "A", "1 1 1960 3 2 1991 29 1 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text(5, "You want calculate negative time period", 5000));
+    EXPECT_NE(t.row_text(7).find(" To continue press <SPASE>"), std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(5).find("negative") == std::string::npos; }));
+    EXPECT_TRUE(t.form_shown());
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), "");
+
+    Terminal chart(24, 80, Answer::none);
+    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    type_request(chart, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    chart.send("\r");
+    ASSERT_TRUE(chart.wait_for_text(23, "Press <SPASE> to continue")) << chart.row_text(23);
+    std::string all;
+    for (int row = 0; row < 24; ++row) all += chart.row_text(row) + "\n";
+    for (const char* text :
+         {"<< BIORITHMS >>", "John Smith", "you live 11351 days", "+100%", "-100%", "January",
+          "February", "DAY", "Intellectual", "Emotional", "Physical", "Life's tonus"}) {
+        EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+    }
+    chart.send(" ");
+    ASSERT_TRUE(chart.wait_for([&] { return chart.form_shown(); }));
+    chart.send("\x1b");
+    EXPECT_EQ(chart.wait_exit(), 0);
+    EXPECT_EQ(read_bytes(chart.dir() / "bio.tab"), read_bytes(golden));
+
+    Terminal short_one(23, 80, Answer::none);
+    EXPECT_TRUE(
+        short_one.wait_for_text(0, "needs a terminal of at least 80x24 (this one is 80x23)"))
+        << short_one.row_text(0);
+    short_one.send("\x1b");
+    EXPECT_EQ(short_one.wait_exit(), 0);
+}
+
 TEST(Terminal, EscQuitsAtOnceWhileTheTerminalIsTooSmall) {
     Terminal t(20, 70, Answer::plain);
-    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x25"));
+    ASSERT_TRUE(t.wait_for_text(0, "needs a terminal of at least 80x24"));
     t.send("abc\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
     expect_terminal_given_back(t);

@@ -68,6 +68,16 @@ def name_of_rgb(r, g, b):
                "magenta": (255, 85, 255), "white": (255, 255, 255), "black": (0, 0, 0)}
     return min(options, key=lambda k: sum((a - c) ** 2 for a, c in zip(options[k], (r, g, b))))
 
+def rgb_of_256(n):
+    if n < 16:
+        return None
+    if n >= 232:
+        level = 8 + 10 * (n - 232)
+        return (level, level, level)
+    n -= 16
+    levels = (0, 95, 135, 175, 215, 255)
+    return (levels[n // 36], levels[n // 6 % 6], levels[n % 6])
+
 grid = []
 for line in text.split("\n")[:rows]:
     fg = "default"
@@ -88,7 +98,8 @@ for line in text.split("\n")[:rows]:
                     fg = name_of_rgb(*codes[i + 2:i + 5])
                     i += 4
                 elif c == 38 and codes[i + 1] == 5:
-                    fg = "indexed"
+                    n = codes[i + 2]
+                    fg = NAMES.get(ANSI[30 + n % 8], "other") if n < 16 else name_of_rgb(*rgb_of_256(n))
                     i += 2
                 elif c in (48,) and codes[i + 1] == 2:
                     i += 4

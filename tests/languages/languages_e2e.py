@@ -279,13 +279,13 @@ class OwnTexts(unittest.TestCase):
 class SizeNotice(unittest.TestCase):
     # Narrower than the notice's first line: a translation is cut between its letters.
     def test_small_terminal_is_told_in_its_language(self):
-        notice = "biorhythm needs a terminal of at least 80x25 (this one is %dx%d)"
+        notice = "biorhythm needs a terminal of at least 80x%d (this one is %dx%d)"
         for settings, language in CASES[:2]:
             for columns, rows in ((70, 20), (40, 12)):
                 with self.subTest(settings=settings, columns=columns):
                     pane = Tmux(settings, columns, rows)
                     try:
-                        expected = (translated(notice, language) % (columns, rows))[:columns]
+                        expected = (translated(notice, language) % (24, columns, rows))[:columns]
                         pane.wait_for(lambda s: s.split("\n")[0].rstrip() == expected.rstrip())
                         pane.keys("Escape")
                         self.assertEqual(pane.status(), 0)

@@ -1,7 +1,10 @@
-// The cell diff encoder: bytes for changed cells, pens in the three colour modes, code page 866.
+// The cell diff encoder: bytes for changed cells, pens in the four colour modes, code page 866.
 #include "host/terminal/frame_encoder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "platform/machine/code_page_866.h"
 
@@ -132,6 +135,17 @@ TEST(FrameEncoder, PenOfAttributeInEveryMode) {
          "\x1b[0;1;35;41m"},
         {"blinking, 24-bit", ColourMode::truecolor, 0xCD, true,
          "\x1b[0;5;38;2;255;85;255;48;2;170;0;0m"},
+        {"the field cursor, yellow on brown, 256", ColourMode::ansi256, 0x6E, true,
+         "\x1b[0;38;5;227;48;5;130m"},
+        {"blinking light magenta on red, 256", ColourMode::ansi256, 0xCD, true,
+         "\x1b[0;5;38;5;207;48;5;124m"},
+        {"the field cursor, 16: black on yellow, as the hue is one", ColourMode::ansi16, 0x6E, true,
+         "\x1b[0;30;43m"},
+        {"light red on red, 16: white", ColourMode::ansi16, 0x4C, true, "\x1b[0;97;41m"},
+        {"light cyan on cyan, 16: black", ColourMode::ansi16, 0x3B, true, "\x1b[0;30;46m"},
+        {"dark grey on black stays, 16", ColourMode::ansi16, 0x08, true, "\x1b[0;90;40m"},
+        {"one colour on itself stays, 16", ColourMode::ansi16, 0x66, true, "\x1b[0;33;43m"},
+        {"yellow on brown, 8: bold brightens", ColourMode::ansi8, 0x6E, true, "\x1b[0;1;33;43m"},
     };
     for (const PenCase& c : cases) {
         TerminalState state;
@@ -141,6 +155,138 @@ TEST(FrameEncoder, PenOfAttributeInEveryMode) {
         set(after, 2, 3, c.attribute, 'x');
         EXPECT_EQ(encode_frame(&before, after, c.mode, state), "\x1b[3;4H" + c.sgr + "x") << c.what;
     }
+}
+
+uint32_t rgb_of_palette_256(int index) {
+    if (index >= 232) {
+        const uint32_t level = static_cast<uint32_t>(8 + 10 * (index - 232));
+        return level << 16 | level << 8 | level;
+    }
+    constexpr uint32_t levels[6] = {0, 95, 135, 175, 215, 255};
+    const int n = index - 16;
+    return levels[n / 36] << 16 | levels[n / 6 % 6] << 8 | levels[n % 6];
+}
+
+int64_t distance(uint32_t a, uint32_t b) {
+    int64_t d = 0;
+    for (int shift : {0, 8, 16}) {
+        const int64_t diff = static_cast<int64_t>((a >> shift) & 0xFF) - ((b >> shift) & 0xFF);
+        d += diff * diff;
+    }
+    return d;
+}
+
+// Each colour's index is one of the 240 colours nearest to it (the 16 below are the
+// terminal's own, which are not the same everywhere).
+TEST(FrameEncoder, NearestOfThe256IsNoFartherThanAnyOther) {
+    std::vector<uint32_t> colours;
+    for (int k = 0; k < 64; ++k) colours.push_back(pc::ega_rgb(static_cast<uint8_t>(k)));
+    for (uint32_t c : {0x808080u, 0x123456u, 0xFEDCBAu, 0x0A0A0Au, 0x7F0000u}) colours.push_back(c);
+    for (uint32_t c : colours) {
+        const int index = nearest_palette_256(c);
+        ASSERT_GE(index, 16);
+        ASSERT_LE(index, 255);
+        for (int other = 16; other < 256; ++other) {
+            ASSERT_LE(distance(c, rgb_of_palette_256(index)),
+                      distance(c, rgb_of_palette_256(other)))
+                << std::hex << c << " as " << std::dec << index << " rather than " << other;
+        }
+    }
+    EXPECT_EQ(nearest_palette_256(pc::ega_rgb(pc::default_palette[6])), 130);  // brown
+}
+
+// A colour halfway between two of the 16 is the one its picture meant, where that is one of them.
+TEST(FrameEncoder, EqualDistancesGoToTheColourMeant) {
+    const struct {
+        uint32_t rgb;
+        int meant, nearest;
+    } cases[] = {
+        {0x000055, 1, 1}, {0x000055, -1, 0}, {0x000055, 4, 0}, {0x005500, 2, 2},
+        {0x550000, 4, 4}, {0x550000, 0, 0},  {0xAA00AA, 0, 5}, {0x555555, 0, 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nearest_pc_colour_rgb(c.rgb, c.meant), c.nearest) << std::hex << c.rgb;
+}
+
+TEST(FrameEncoder, PaletteValuesMeanTheirStandardColourElseTheirHue) {
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(meant_pc_colour(pc::default_palette[k]), k);
+    const struct {
+        uint8_t value;
+        int meant;
+    } cases[] = {{0x08, 1}, {0x10, 2}, {0x20, 4}, {0x28, 5}, {0x06, 6}, {0x09, 1}, {0x0C, 5}};
+    for (const auto& c : cases) EXPECT_EQ(meant_pc_colour(c.value), c.meant) << int(c.value);
+}
+
+// The EGA's dark blue background (register 0x08) in 16 colours is blue, not black.
+TEST(FrameEncoder, DarkBlueBackgroundIsBlueInSixteenColours) {
+    TextFrame before = uniform(0x07);
+    TerminalState state;
+    encode_frame(nullptr, before, ColourMode::ansi16, state);
+    TextFrame after = before;
+    after.palette[1] = 0x08;
+    set(after, 0, 0, 0x1F, 'x');
+    EXPECT_EQ(encode_frame(&before, after, ColourMode::ansi16, state), "\x1b[1H\x1b[97;44mx");
+}
+
+TextFrame numbered_rows() {
+    TextFrame f = uniform(0x79);
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column)
+            set(f, row, column, 0x79, static_cast<uint8_t>('A' + row));
+    }
+    return f;
+}
+
+TEST(FrameEncoder, RowLeftOutIsOneMostLikeARowBesideIt) {
+    const struct {
+        const char* what;
+        std::function<void(TextFrame&)> make;
+        int row;
+    } cases[] = {
+        {"blank screen: above the help line", [](TextFrame& f) { f = uniform(0x79); }, 21},
+        {"three blank rows 20-22",
+         [](TextFrame& f) {
+             for (int row : {20, 21, 22})
+                 for (int column = 0; column < 80; ++column) set(f, row, column, 0x79, ' ');
+         },
+         21},
+        {"two rows alike, 5 and 6",
+         [](TextFrame& f) {
+             for (int column = 0; column < 80; ++column) set(f, 5, column, 0x79, 'G');
+         },
+         6},
+        {"rows 9 and 10 one cell apart",
+         [](TextFrame& f) {
+             for (int column = 1; column < 80; ++column) set(f, 9, column, 0x79, 'K');
+         },
+         10},
+        {"only the frame rows alike: never the first or last",
+         [](TextFrame& f) {
+             for (int column = 0; column < 80; ++column) set(f, 1, column, 0x79, 'A');
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        TextFrame f = numbered_rows();
+        c.make(f);
+        EXPECT_EQ(row_to_leave_out(f), c.row) << c.what;
+    }
+}
+
+TEST(FrameEncoder, LeftOutRowIsNotDrawnAndTheRowsBelowMoveUp) {
+    const TextFrame f = numbered_rows();
+    TerminalState state;
+    const std::string bytes = encode_frame(nullptr, f, ColourMode::ansi16, state, nullptr, 21);
+    EXPECT_EQ(bytes.find('V'), std::string::npos) << "row 21 drawn";
+    EXPECT_NE(bytes.find("\x1b[21HU"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[22HW"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[24HY"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[25H"), std::string::npos) << "a 25th row drawn";
+    // A change in the row left out sends nothing, one below it goes one row up.
+    TextFrame g = f;
+    set(g, 21, 4, 0x79, 'x');
+    set(g, 23, 4, 0x79, 'y');
+    EXPECT_EQ(encode_frame(&f, g, ColourMode::ansi16, state, nullptr, 21), "\x1b[23;5Hy");
 }
 
 TEST(FrameEncoder, PaletteChangeRedrawsTheCellsOfThatColourOnly) {
@@ -167,7 +313,10 @@ TEST(FrameEncoder, BlinkBitFollowsTheModeControlRegister) {
 TEST(FrameEncoder, ColourModeFromEnvironment) {
     EXPECT_EQ(colour_mode_from_environment("truecolor", "xterm-256color"), ColourMode::truecolor);
     EXPECT_EQ(colour_mode_from_environment("24bit", nullptr), ColourMode::truecolor);
-    EXPECT_EQ(colour_mode_from_environment(nullptr, "xterm-256color"), ColourMode::ansi16);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "xterm-256color"), ColourMode::ansi256);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "tmux-256color"), ColourMode::ansi256);
+    EXPECT_EQ(colour_mode_from_environment("truecolor", "tmux-256color"), ColourMode::truecolor);
+    EXPECT_EQ(colour_mode_from_environment(nullptr, "xterm"), ColourMode::ansi16);
     EXPECT_EQ(colour_mode_from_environment("", "screen"), ColourMode::ansi16);
     EXPECT_EQ(colour_mode_from_environment(nullptr, "linux"), ColourMode::ansi8);
     EXPECT_EQ(colour_mode_from_environment(nullptr, "vt100"), ColourMode::ansi8);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -324,10 +325,55 @@ TEST(ShadedBlocks, EachCellIsTheShapeAndColoursNearestItsPixels) {
         ASSERT_EQ(cells.size(), 1u);
         EXPECT_EQ(static_cast<uint32_t>(cells[0].symbol), static_cast<uint32_t>(c.symbol));
         EXPECT_EQ(cells[0].paper, image.rgb[c.paper]);
+        EXPECT_EQ(cells[0].paper_index, c.paper);
         if (c.symbol != U' ') {
             EXPECT_EQ(cells[0].ink, image.rgb[c.ink]);
+            EXPECT_EQ(cells[0].ink_index, c.ink);
         }
     }
+}
+
+// A line thinner than any shape's part: the part's mean is a mix, one part's index the line's.
+TEST(ShadedBlocks, ThinLinesKeepTheirColourIndex) {
+    const struct {
+        const char* name;
+        std::function<bool(int x, int y)> line;
+    } cases[] = {
+        {"diagonal", [](int x, int y) { return y / 2 == x; }},
+        {"one row", [](int, int y) { return y == 11; }},
+        {"one column", [](int x, int) { return x == 5; }},
+        {"two dots", [](int x, int y) { return (x == 1 && y == 3) || (x == 6 && y == 12); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px(8 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) px[static_cast<size_t>(y * 8 + x)] = c.line(x, y) ? 12 : 1;
+        const std::vector<ShadedCell> cells = shade_blocks(image_of(px, 8, 16), CellGrid{1, 1});
+        ASSERT_EQ(cells.size(), 1u);
+        ASSERT_NE(static_cast<uint32_t>(cells[0].symbol), static_cast<uint32_t>(U' '));
+        // Both colours shown, whichever part the line's falls in.
+        EXPECT_EQ(std::min(cells[0].ink_index, cells[0].paper_index), 1);
+        EXPECT_EQ(std::max(cells[0].ink_index, cells[0].paper_index), 12);
+    }
+}
+
+// In 16 colours the picture's dark blue (0,0,85), as near black as blue, is the blue its index
+// stands for, and a thin light red line stays light red rather than a grey or purple mean.
+TEST(Symbols, SixteenColoursShowEachCellInItsIndexesColours) {
+    const int width = 64, height = 56;
+    std::vector<uint8_t> px(static_cast<size_t>(width * height), 1);
+    for (int x = 0; x < width; ++x) px[static_cast<size_t>((x * height / width) * width + x)] = 12;
+    IndexedImage image = image_of(px, width, height);
+    image.rgb[1] = 0x000055;  // as the attribute controller shows the register value 0x08
+    image.meant[1] = static_cast<uint8_t>(meant_pc_colour(0x08));
+    const std::string s = encode_symbols(image, 8, 4, ColourMode::ansi16);
+    EXPECT_NE(s.find(";44m"), std::string::npos) << s;
+    EXPECT_EQ(s.find(";40m"), std::string::npos) << "black paper: " << s;
+    for (const char* ink : {"[0;91;", "[91;", ";91;"}) {
+        if (s.find(ink) != std::string::npos) return;
+    }
+    ADD_FAILURE() << "no light red ink: " << s;
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ bool share_a_cell(const Line& a, const Line& b) {
 }  // namespace
 
 CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
-    if (terminal_columns < screen_columns || terminal_rows < screen_rows) return CellGrid{};
+    if (terminal_columns < screen_columns || terminal_rows < screen_rows - 1) return CellGrid{};
+    // One row short: the 80 columns in every row there is.
+    if (terminal_rows < screen_rows) return CellGrid{screen_columns, terminal_rows};
     // Width-limited when columns / 80 <= rows / 25.
     if (static_cast<int64_t>(terminal_columns) * screen_rows <=
         static_cast<int64_t>(terminal_rows) * screen_columns) {

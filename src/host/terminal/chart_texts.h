@@ -19,7 +19,7 @@ struct CellGrid {
 };
 
 // The largest grid with the text screen's proportions (80x25) that fits a terminal of this
-// size; 80x25 when the terminal is smaller.
+// size; 80x24 in a terminal of 24 rows, and 80x25 when the terminal is smaller still.
 CellGrid symbol_grid(int terminal_columns, int terminal_rows);
 
 // One outtextxy as drawn: its bytes (code page 866), colour, the box of its pixels and where

@@ -67,6 +67,8 @@ IndexedImage IndexedImage::of(const pc::Display& display) {
     image.height = pc::ega::height;
     image.pixels = display.surface;
     image.rgb = display.palette_rgb;
+    for (size_t i = 0; i < image.meant.size(); ++i)
+        image.meant[i] = static_cast<uint8_t>(meant_pc_colour(display.palette[i]));
     return image;
 }
 
@@ -365,6 +367,45 @@ double explained(const Sum& ink, const Sum& paper) {
     return e;
 }
 
+// The colour indexes of a cell's parts: its commonest colour and its commonest other, the
+// other going to the part that has more of it (the whole cell is paper without a shape).
+void colour_indexes(ShadedCell& cell, const BlockShape* shape, const IndexedImage& image, int left,
+                    int top, int width, int height) {
+    std::array<int, 16> ink{}, paper{};
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line =
+            image.pixels->data() + static_cast<size_t>(top + y) * image.width + left;
+        for (int x = 0; x < width; ++x) {
+            bool inked = false;
+            if (shape && shape->quadrants != 0) {
+                const int q = (x >= width * 4 / 8 ? 1 : 0) + (y >= height * 4 / 8 ? 2 : 0);
+                inked = (shape->quadrants & (1u << q)) != 0;
+            } else if (shape) {
+                inked = x >= width * shape->left / 8 && x < width * shape->right / 8 &&
+                        y >= height * shape->top / 8 && y < height * shape->bottom / 8;
+            }
+            ++(inked ? ink : paper)[line[x] & 15];
+        }
+    }
+    int first = 0, second = -1;
+    for (int c = 1; c < 16; ++c)
+        if (ink[c] + paper[c] > ink[first] + paper[first]) first = c;
+    for (int c = 0; c < 16; ++c) {
+        if (c != first && ink[c] + paper[c] > 0 &&
+            (second < 0 || ink[c] + paper[c] > ink[second] + paper[second])) {
+            second = c;
+        }
+    }
+    cell.paper_index = cell.ink_index = static_cast<uint8_t>(first);
+    if (second < 0 || !shape) return;
+    int ink_total = 0, paper_total = 0;
+    for (int c = 0; c < 16; ++c) ink_total += ink[c], paper_total += paper[c];
+    // Which part has the larger share of the second colour (as fractions, multiplied out).
+    const bool ink_has_more = static_cast<int64_t>(ink[second]) * paper_total >=
+                              static_cast<int64_t>(paper[second]) * ink_total;
+    (ink_has_more ? cell.ink_index : cell.paper_index) = static_cast<uint8_t>(second);
+}
+
 }  // namespace
 
 std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
@@ -392,8 +433,8 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
                     one_colour = one_colour && (line[x] & 15) == first;
             }
             if (one_colour) {
-                cells[static_cast<size_t>(row * grid.columns + column)] = {U' ', image.rgb[first],
-                                                                           image.rgb[first]};
+                cells[static_cast<size_t>(row * grid.columns + column)] = {
+                    U' ', image.rgb[first], image.rgb[first], first, first};
                 continue;
             }
             const CellSums sums(table, colours, image, left, top, right - left, bottom - top);
@@ -407,6 +448,7 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
             cell = {U' ', mean_rgb(whole), mean_rgb(whole)};
             // A symbol must explain more than the plain cell does, by a hair, to be chosen.
             double best = explained(whole, {}) + 1e-6;
+            const BlockShape* chosen = nullptr;
             for (const BlockShape& shape : block_shapes) {
                 Sum ink{};
                 if (shape.quadrants == 0) {
@@ -424,8 +466,10 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
                 if (e > best) {
                     best = e;
                     cell = {shape.symbol, mean_rgb(ink), mean_rgb(paper)};
+                    chosen = &shape;
                 }
             }
+            colour_indexes(cell, chosen, image, left, top, right - left, bottom - top);
         }
     }
     return cells;
@@ -441,7 +485,13 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
         out.push_back('H');
         for (int x = 0; x < columns; ++x) {
             const ShadedCell& cell = cells[static_cast<size_t>(y * columns + x)];
-            append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
+            if (mode == ColourMode::truecolor || mode == ColourMode::ansi256) {
+                append_cell_pen(out, pen_was, cell.symbol, cell.ink, cell.paper, mode);
+            } else {
+                append_cell_pen(out, pen_was, cell.symbol, image.rgb[cell.ink_index],
+                                image.rgb[cell.paper_index], mode, image.meant[cell.ink_index],
+                                image.meant[cell.paper_index]);
+            }
             pc::append_utf8(out, cell.symbol);
         }
     }

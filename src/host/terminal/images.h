@@ -13,12 +13,14 @@
 
 namespace host {
 
-// An image of colour indexes 0..15 with the 24-bit colour of each index.
+// An image of colour indexes 0..15 with the 24-bit colour of each index, and the PC colour each
+// stands for (see meant_pc_colour).
 struct IndexedImage {
     int width = 0;
     int height = 0;
     const std::vector<uint8_t>* pixels = nullptr;  // width * height, row by row
     std::array<uint32_t, 16> rgb{};
+    std::array<uint8_t, 16> meant = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
     // The shown EGA surface seen through the attribute controller's palette.
     static IndexedImage of(const pc::Display& display);
@@ -50,19 +52,26 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 // Removes every kitty image that this program placed.
 std::string kitty_delete_all();
 
-// A cell of a picture in block symbols: the symbol and the 24-bit colours of its two parts.
+// A cell of a picture in block symbols: the symbol and the 24-bit colours of its two parts,
+// and the picture's own colour index of each part.
 struct ShadedCell {
     char32_t symbol = U' ';
     uint32_t ink = 0;
     uint32_t paper = 0;
+    uint8_t ink_index = 0;
+    uint8_t paper_index = 0;
 };
 
 // Each cell as the block symbol (eighths, halves, quadrants) and two colours nearest its
 // pixels: every shape is tried with each part in the mean colour of its pixels, and the one
-// leaving the least squared difference wins; a cell of one colour is a blank.
+// leaving the least squared difference wins; a cell of one colour is a blank. The parts'
+// indexes are the cell's commonest colour and its commonest other, the other in the part that
+// has more of it, so that a thin line keeps its colour where a mean would be grey.
 std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid);
 
-// The image as Unicode block symbols filling `columns` x `rows` cells at the top left.
+// The image as Unicode block symbols filling `columns` x `rows` cells at the top left: in the
+// mean colours of the parts where the terminal shows them nearly (24-bit, 256 colours), else in
+// the colours of the indexes, each as the PC colour it stands for.
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode);
 
 }  // namespace host

@@ -533,7 +533,10 @@ void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>&
         case TerminalEvent::Kind::mouse:
             break;
     }
-    const bool ctrl = (e.buttons & 16) != 0;
+    // Motion with no button held is 35 (32 for motion, 3 for no button) plus the modifiers;
+    // urxvt sends 31 instead, whatever is held, whose bits 2..4 are no modifiers.
+    const bool urxvt_motion = (e.buttons & (3 | 32 | 64 | 128)) == 3 && e.pressed;
+    const bool ctrl = (e.buttons & 16) != 0 && !urxvt_motion;
     if (mouse_column_ && mouse_row_ && (e.column != *mouse_column_ || e.row != *mouse_row_)) {
         in.kind = InputEvent::Kind::mouse_motion;
         in.dx = (e.column - *mouse_column_) * pc::keyboard::mickeys_per_column;

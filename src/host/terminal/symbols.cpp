@@ -230,7 +230,7 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
         for (int column = 0; column < grid.columns; ++column) {
             const SymbolCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
             append_cell_pen(out, pen_was, cell.symbol, rgb[cell.ink & 15], rgb[cell.paper & 15],
-                            mode);
+                            mode, cell.ink & 15, cell.paper & 15);
             charset.append(out, cell.symbol);
         }
     }

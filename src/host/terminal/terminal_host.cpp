@@ -35,6 +35,10 @@ constexpr std::string_view enter_sequence =
     "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view mouse_on = "\x1b[?1003h\x1b[?1006h";  // every motion, SGR coordinates
 constexpr std::string_view mouse_off = "\x1b[?1003l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// mlterm sends one motion report and then no more when keys were typed before the reporting
+// was switched on (at start, or back from a suspend); asked for it again once the first report
+// has come, it goes on. Every other terminal takes the repeat as the mode it already has.
+constexpr std::string_view mouse_motion_again = "\x1b[?1003h";
 // What we drew is cleared first: a terminal without an alternate screen (GNU screen without
 // "altscreen on") would otherwise keep it, with the shell's prompt in the middle of it.
 constexpr std::string_view leave_sequence =
@@ -43,6 +47,9 @@ constexpr std::string_view leave_sequence =
 // GNU screen holds a lone Esc back until the next key while any mouse reporting is on, so that
 // Esc would not quit and the next key would come with it: there the mouse stays off.
 constexpr int screen_terminal_type = 83;
+
+// The fewest rows the screen is shown in: one short of the PC's, that row left out.
+constexpr int fewest_rows = pc::text_memory::rows - 1;
 
 // CAN: ends whatever sequence a write given up halfway left open in the terminal.
 constexpr std::string_view cancel_sequence = "\x18";
@@ -115,8 +122,8 @@ size_t columns_fit(const std::string& line, size_t columns) {
 
 std::string size_notice(int columns, int rows) {
     std::string first =
-        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x25 (this one is %dx%d)"),
-                     columns, rows);
+        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)"),
+                     fewest_rows, columns, rows);
     std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {
         first.insert(0, i18n::tr("Esc quits. "));
@@ -209,6 +216,7 @@ void TerminalHost::enter_screen() {
                        std::string(cancel_sequence).append(leave_bytes()));
     write_all(enter_sequence);
     if (mouse_reporting_) write_all(mouse_on);
+    mouse_asked_again_ = false;
     if (keyboard_protocol_) write_all(keyboard_protocol_on);
     update_size();
     full_redraw_ = true;
@@ -398,6 +406,8 @@ void TerminalHost::probe() {
     if (!other.empty()) early_input_ = decoder_.feed(other, now_ms());
 }
 
+CellGrid TerminalHost::image_grid() const { return symbol_grid(columns_, rows_); }
+
 PixelSize TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
     std::optional<PixelSize> window = tty_window_;
@@ -406,7 +416,8 @@ PixelSize TerminalHost::text_area_pixels() const {
         window = answered_window_->size;
     }
     const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
-    return PixelSize{cell.width * pc::text_memory::columns, cell.height * pc::text_memory::rows};
+    const CellGrid grid = image_grid();
+    return PixelSize{cell.width * grid.columns, cell.height * grid.rows};
 }
 
 void TerminalHost::update_size() {
@@ -418,7 +429,7 @@ void TerminalHost::update_size() {
         if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
             tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
     }
-    const bool small = columns_ < pc::text_memory::columns || rows_ < pc::text_memory::rows;
+    const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     if (small != too_small_ || small) notice_shown_ = false;
     too_small_ = small;
     if (!small) {
@@ -454,30 +465,34 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
+        // As large as the symbols would be: the largest grid of the text screen's shape.
+        const CellGrid grid = image_grid();
         switch (image_kind_) {
             case ImageKind::kitty:
-                out += "\x1b[H" +
-                       encode_kitty(image, pc::text_memory::columns, pc::text_memory::rows, 1);
+                out += "\x1b[H" + encode_kitty(image, grid.columns, grid.rows, 1);
                 break;
             case ImageKind::sixel: {
-                // Scaled to fill the text screen's cells exactly. An image that reaches the
+                // Scaled to fill the grid's cells exactly. An image that reaches the
                 // terminal's last row would move the screen up as the cursor goes below it, so
-                // there it is drawn with sixel scrolling off; a taller terminal has room below
-                // (and xterm drops the last text row of an image drawn with scrolling off).
+                // there it is drawn with sixel scrolling off; a taller terminal has room below.
+                // With scrolling off xterm leaves out every band of six rows that ends less
+                // than six rows above the screen's bottom: such an image ends a band earlier.
                 const PixelSize area = text_area_pixels();
+                const bool to_the_last_row = rows_ <= grid.rows;
+                const int height =
+                    to_the_last_row && area.height > 12 ? (area.height - 6) / 6 * 6 : area.height;
                 const std::vector<uint8_t> scaled =
-                    scale_image(image, area.width, area.height, drawn_texts_.line_art());
+                    scale_image(image, area.width, height, drawn_texts_.line_art());
                 IndexedImage fitted = image;
                 fitted.width = area.width;
-                fitted.height = area.height;
+                fitted.height = height;
                 fitted.pixels = &scaled;
-                out += rows_ > pc::text_memory::rows ? sixel_scrolling_on : sixel_scrolling_off;
+                out += to_the_last_row ? sixel_scrolling_off : sixel_scrolling_on;
                 out += "\x1b[H" + encode_sixel(fitted);
                 break;
             }
             case ImageKind::symbols:
-                out += encode_symbol_screen(image, drawn_texts_, symbol_grid(columns_, rows_),
-                                            colour_mode_, charset_);
+                out += encode_symbol_screen(image, drawn_texts_, grid, colour_mode_, charset_);
                 break;
         }
         shown_texts_version_ = drawn_texts_.version();
@@ -488,10 +503,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         text_state_ = TerminalState{};
     } else {
         const TextFrame frame = TextFrame::of(display);
-        const bool whole = !have_text_ || full_redraw_;
+        // One row short, the row whose loss hides least is left out; where that row moves, the
+        // rows between move with it.
+        const int left_out = rows_ < pc::text_memory::rows ? row_to_leave_out(frame) : -1;
+        const bool whole = !have_text_ || full_redraw_ || left_out != shown_left_out_;
         if (have_graphics_ && image_kind_ == ImageKind::kitty) out += kitty_delete_all();
         out += encode_frame(whole ? nullptr : &shown_text_, frame, colour_mode_, text_state_,
-                            &charset_);
+                            &charset_, left_out);
+        shown_left_out_ = left_out;
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;
@@ -503,6 +522,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
 void TerminalHost::queue(const pc::DisplaySource& display,
                          const std::vector<TerminalEvent>& events) {
+    if (mouse_reporting_ && !mouse_asked_again_) {
+        for (const TerminalEvent& e : events) {
+            if (e.kind != TerminalEvent::Kind::mouse) continue;
+            mouse_asked_again_ = true;
+            write_all(mouse_motion_again);
+            break;
+        }
+    }
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
             case InputEvent::Kind::signal:

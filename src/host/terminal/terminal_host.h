@@ -72,7 +72,9 @@ class TerminalHost : public pc::Host {
     void probe();
     // One round of questions: the answers, read until the device attributes or the timeout.
     TerminalAnswers ask(std::string_view questions);
-    // The sixel image's size: the 80x25 cells of the text screen in pixels.
+    // The cells an image fills: the same grid the symbols would (see symbol_grid).
+    CellGrid image_grid() const;
+    // The sixel image's size: the image grid's cells in pixels.
     PixelSize text_area_pixels() const;
     void update_size();
     // Draws the display when its generation moved since the last frame (or a redraw is due).
@@ -106,6 +108,7 @@ class TerminalHost : public pc::Host {
     ImageKind image_kind_ = ImageKind::symbols;
     bool keyboard_protocol_ = false;
     bool mouse_reporting_ = true;
+    bool mouse_asked_again_ = false;  // since the reporting was switched on
     std::optional<PixelSize> answered_cell_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
@@ -140,6 +143,7 @@ class TerminalHost : public pc::Host {
     std::optional<uint64_t> shown_generation_;
     bool have_text_ = false;
     TextFrame shown_text_;
+    int shown_left_out_ = -1;  // the screen row not shown in a terminal of 24 rows
     TerminalState text_state_;
     bool have_graphics_ = false;
     std::vector<uint8_t> shown_pixels_;
