@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The storms an adversarial user makes, each against the whole program in a pseudo-terminal:
 # 16 MB typed during the opening picture, 1 MB of random bytes, 1 MB of mixed sequences
-# unpaced, a terminal whose reader stops for 10 s, 3,000 requests, and bio.tab or first.ecr
-# a FIFO nobody writes or reads. For each: peak memory, time from SIGTERM to exit, the exit
+# unpaced, a terminal whose reader stops for 10 s, 3,000 requests, bio.tab or first.ecr
+# a FIFO nobody writes or reads, and the window's X server frozen or made 8000x8000. For each: peak memory, time from SIGTERM to exit, the exit
 # status, whether the terminal's modes and screen were given back, and whether bio.tab holds
 # every finished report.
 # Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks;
@@ -332,4 +332,142 @@ if storm(7):
     run.peak = run.peak_mib()
     report("first.ecr a FIFO nobody writes", run, run.sigterm(), 0,
            f"  (form {'after %.0f ms' % to_form if came else 'NEVER came'})")
+
+# 8. The window: its X server frozen (SIGSTOP) at the form after a report, then SIGTERM; and
+#    the window made 8000x8000 by another client, then 960x720 again. Its own X server (Xvfb).
+def window_storms():
+    import ctypes as C, subprocess
+    window_program = os.path.join(os.path.dirname(program), "biorhythm-window")
+    if not shutil.which("Xvfb") or not os.access(window_program, os.X_OK):
+        print("window storms: Xvfb or biorhythm-window missing, skipped")
+        return
+    x11 = C.CDLL("libX11.so.6")
+    xtst = C.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = C.c_void_p
+    x11.XOpenDisplay.argtypes = [C.c_char_p]
+    x11.XDefaultRootWindow.restype = C.c_ulong
+    x11.XDefaultRootWindow.argtypes = [C.c_void_p]
+    x11.XStringToKeysym.restype = C.c_ulong
+    x11.XStringToKeysym.argtypes = [C.c_char_p]
+    x11.XKeysymToKeycode.restype = C.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [C.c_void_p, C.c_ulong]
+    x11.XSync.argtypes = [C.c_void_p, C.c_int]
+    x11.XFlush.argtypes = [C.c_void_p]
+    x11.XQueryTree.argtypes = [C.c_void_p, C.c_ulong, C.POINTER(C.c_ulong), C.POINTER(C.c_ulong),
+                               C.POINTER(C.POINTER(C.c_ulong)), C.POINTER(C.c_uint)]
+    x11.XFetchName.argtypes = [C.c_void_p, C.c_ulong, C.POINTER(C.c_char_p)]
+    x11.XResizeWindow.argtypes = [C.c_void_p, C.c_ulong, C.c_uint, C.c_uint]
+    xtst.XTestFakeKeyEvent.argtypes = [C.c_void_p, C.c_uint, C.c_int, C.c_ulong]
+
+    folder = tempfile.mkdtemp(prefix="biorhythm-storm-window-")
+    read_fd, write_fd = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = os.read(read_fd, 16).decode().strip()
+    os.close(read_fd)
+    env = dict(os.environ, DISPLAY=":" + number)
+    env.pop("WAYLAND_DISPLAY", None)
+    display = x11.XOpenDisplay(env["DISPLAY"].encode())
+
+    def start():
+        if os.path.exists(picture):
+            shutil.copy(picture, os.path.join(folder, "first.ecr"))
+        return subprocess.Popen([window_program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def window():
+        r, p, n = C.c_ulong(), C.c_ulong(), C.c_uint()
+        children = C.POINTER(C.c_ulong)()
+        x11.XQueryTree(display, x11.XDefaultRootWindow(display), C.byref(r), C.byref(p),
+                       C.byref(children), C.byref(n))
+        for i in range(n.value):
+            name = C.c_char_p()
+            if x11.XFetchName(display, children[i], C.byref(name)) and name.value and \
+                    name.value.startswith(b"biorhythm"):
+                return children[i]
+        return None
+
+    def press(key):
+        shift = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"Shift_L"))
+        upper = len(key) == 1 and key.isupper()
+        code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.lower().encode() if upper
+                                                                 else key.encode()))
+        if upper:
+            xtst.XTestFakeKeyEvent(display, shift, 1, 0)
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        if upper:
+            xtst.XTestFakeKeyEvent(display, shift, 0, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.02)
+
+    def status_mib(pid, field):
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field):
+                    return int(line.split()[1]) / 1024
+        return 0.0
+
+    def the_report(p):
+        time.sleep(4.8)  # the opening picture
+        for key in ["J", "o", "h", "n", "space", "S", "m", "i", "t", "h", "Right", "1", "Right", "1", "Right", "1", "9", "6", "0",
+                    "Right", "2", "9", "Right", "1", "Right", "1", "9", "9", "1", "Right", "3",
+                    "Right", "2", "Right", "1", "9", "9", "1", "Return"]:
+            press(key)
+        time.sleep(0.5)
+        press("space")
+        time.sleep(0.3)
+
+    def kept():
+        data = open(os.path.join(folder, "bio.tab"), "rb").read()
+        return "kept" if data == golden else f"NOT KEPT ({len(data)} bytes)"
+
+    try:
+        # Frozen: SIGSTOP to the X server, SIGTERM to the program.
+        p = start()
+        the_report(p)
+        server.send_signal(signal.SIGSTOP)
+        time.sleep(0.3)
+        t0 = time.monotonic()
+        p.send_signal(signal.SIGTERM)
+        try:
+            status = p.wait(timeout=10)
+            ms = f"{(time.monotonic() - t0) * 1000:7.1f} ms"
+        except subprocess.TimeoutExpired:
+            status, ms = None, "   (none in 10 s)"
+        server.send_signal(signal.SIGCONT)
+        if status is None:
+            p.kill()
+            status = p.wait()
+        print(f"{'window, X server frozen (SIGSTOP)':<38} SIGTERM->exit {ms}  status {status!s:>4}"
+              f"  bio.tab {kept()}")
+
+        # 8000x8000, then 960x720 again.
+        p = start()
+        the_report(p)
+        w = window()
+        x11.XResizeWindow(display, w, 8000, 8000)
+        x11.XSync(display, 0)
+        time.sleep(2)
+        peak = status_mib(p.pid, "VmHWM")
+        x11.XResizeWindow(display, w, 960, 720)
+        x11.XSync(display, 0)
+        time.sleep(2)
+        after = status_mib(p.pid, "VmRSS")
+        t0 = time.monotonic()
+        p.send_signal(signal.SIGTERM)
+        status = p.wait(timeout=10)
+        print(f"{'window made 8000x8000, then 960x720':<38} peak {peak:6.1f} MiB, "
+              f"{after:.1f} MiB after  SIGTERM->exit {(time.monotonic() - t0) * 1000:7.1f} ms"
+              f"  status {status!s:>4}  bio.tab {kept()}")
+    finally:
+        server.send_signal(signal.SIGCONT)
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if storm(8):
+    window_storms()
 PY

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-process figures of biorhythm's window on an X server of its own (Xvfb): start to the
-# window shown, CPU and wake-ups while idle at the form, at the chart and at the blinking error
+# first frame beside DOSBox's (started with no program), CPU and wake-ups while idle at the form, at the chart and at the blinking error
 # dialog (and what the X server spends on the blinking), key-to-pixels latency (a key from
 # XTEST to the changed pixels read back from the window), and peak memory.
 # Usage: scripts/bench-window.sh [path/to/biorhythm [path/to/first.ecr]]
@@ -25,7 +25,7 @@ unset WAYLAND_DISPLAY
 cd "$work"
 # Not exec: the trap above must still stop the X server and remove the folder.
 python3 -u - "$program" "${BENCH_JSON:-}" "$xvfb_pid" <<'PY'
-import ctypes as C, glob, json, os, signal, statistics, subprocess, sys, time
+import ctypes as C, glob, json, os, shutil, signal, statistics, subprocess, sys, time
 
 program, json_path, xvfb_pid = sys.argv[1], sys.argv[2], int(sys.argv[3])
 idle_seconds = float(os.environ.get("BENCH_IDLE_SECONDS", 10))
@@ -84,8 +84,8 @@ root = x11.XDefaultRootWindow(display)
 ZPixmap, AllPlanes = 2, ~0 & 0xFFFFFFFFFFFFFFFF
 
 
-def window():
-    """The program's shown window called biorhythm, with its size, or None."""
+def window(name_prefix=b"biorhythm"):
+    """The shown top-level window whose name starts with the prefix, with its size, or None."""
     r, p, n = ulong(), ulong(), C.c_uint()
     children = C.POINTER(ulong)()
     if not x11.XQueryTree(display, root, C.byref(r), C.byref(p), C.byref(children), C.byref(n)):
@@ -96,7 +96,8 @@ def window():
         if not x11.XGetWindowAttributes(display, children[i], C.byref(a)) or a.map_state != 2:
             continue
         name = C.c_char_p()
-        if x11.XFetchName(display, children[i], C.byref(name)) and name.value == b"biorhythm":
+        if x11.XFetchName(display, children[i], C.byref(name)) and name.value and \
+                name.value.startswith(name_prefix):
             found = (children[i], a.width, a.height)
     if children:
         x11.XFree(children)
@@ -228,25 +229,49 @@ def end(process, how=signal.SIGTERM):
 GREY, RED = 0xAAAAAA, 0xAA0000
 figures = {}
 
-# Start to the window shown with its first picture (the opening picture's dark blue).
-startups = []
-for _ in range(startup_runs):
+# Start to the first frame that is not black: ours (the opening picture's dark blue) beside
+# DOSBox's (its welcome banner), both started the same way on the same X server, turn about.
+def first_frame_ms(argv, name_prefix, env=None, stop=signal.SIGTERM):
     t0 = time.monotonic()
-    p = start()
+    p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, env=env)
 
-    def shown():
-        w = window()
+    def drawn():
+        w = window(name_prefix)
         if not w:
             return None
-        px, py, pw, ph = picture_rect(w[1], w[2])
-        return w if pixel(w[0], px + pw // 2, py + ph // 30) not in (None, 0) else None
+        # One row a tenth of the way down: inside our picture and inside DOSBox's banner.
+        row = grab(w[0], 0, w[2] // 10, w[1], 1)
+        return row is not None and any(row[i:i + 3] != b"\0\0\0" for i in range(0, len(row), 4))
 
-    wait_until(shown, step=0.0005)
-    startups.append((time.monotonic() - t0) * 1000)
-    end(p)
-figures["start_ms"] = statistics.median(startups)
-print(f"start to the window shown:          {figures['start_ms']:.1f} ms, median of {startup_runs} "
-      f"({min(startups):.1f} to {max(startups):.1f})")
+    wait_until(drawn, step=0.0005)
+    ms = (time.monotonic() - t0) * 1000
+    end(p, stop)
+    return ms
+
+
+dosbox = shutil.which("dosbox")
+dosbox_env = dict(os.environ, HOME=os.path.join(os.getcwd(), "dosbox-home"),
+                  SDL_AUDIODRIVER="dummy")
+os.makedirs(dosbox_env["HOME"], exist_ok=True)
+if dosbox:
+    # Its first run writes its configuration; it is ended by SIGKILL, which it does not catch.
+    first_frame_ms([dosbox], b"DOSBox", dosbox_env, signal.SIGKILL)
+ours, theirs = [], []
+for _ in range(startup_runs):
+    ours.append(first_frame_ms([program], b"biorhythm"))
+    if dosbox:
+        theirs.append(first_frame_ms([dosbox], b"DOSBox", dosbox_env, signal.SIGKILL))
+figures["start_ms"] = statistics.median(ours)
+print(f"start to the first frame:           {figures['start_ms']:.1f} ms, median of {startup_runs} "
+      f"({min(ours):.1f} to {max(ours):.1f})")
+if theirs:
+    figures["dosbox_start_ms"] = statistics.median(theirs)
+    figures["start_ratio"] = figures["start_ms"] / figures["dosbox_start_ms"]
+    print(f"  DOSBox started with no program:   {figures['dosbox_start_ms']:.1f} ms "
+          f"({min(theirs):.1f} to {max(theirs):.1f}); ours / DOSBox {figures['start_ratio']:.2f}x")
+else:
+    print("  (DOSBox is not installed: scripts/install-deps.sh bench)")
 
 # The form, the keys, the chart.
 p = start()

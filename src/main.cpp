@@ -33,7 +33,7 @@ namespace {
 using i18n::tr;
 
 constexpr const char* usage =
-    i18n::marked("Usage: biorhythm [--window | --terminal | --help | --version]\n");
+    i18n::marked("Usage: biorhythm [--window | --terminal | --desktop-run | --help | --version]\n");
 
 // ---- the report from the command line, with no screen
 
@@ -107,6 +107,8 @@ enum class HostKind { terminal, window };
 
 std::optional<HostKind> host_option(const char* argument) {
     if (std::strcmp(argument, "--window") == 0) return HostKind::window;
+    // The desktop's launcher: a window whose run works in a folder of its own.
+    if (std::strcmp(argument, "--desktop-run") == 0) return HostKind::window;
     if (std::strcmp(argument, "--terminal") == 0) return HostKind::terminal;
     return std::nullopt;
 }
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && !asked) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::printf(
-                tr("Usage: biorhythm [--window | --terminal]\n"
+                tr("Usage: biorhythm [--window | --terminal | --desktop-run]\n"
                    "%s"
                    "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
                    "days, and the chart of that period is shown. The result file bio.tab in the\n"
@@ -186,6 +188,9 @@ int main(int argc, char** argv) {
                    "             Ctrl+F5 saves a screenshot in the current folder; Ctrl+V and\n"
                    "             Shift+Insert type the clipboard's first line)\n"
                    "  --terminal run it in this terminal\n"
+                   "  --desktop-run  as the desktop's launcher starts it: a window, working in a\n"
+                   "             new folder under ~/.local/share/biorhythm/runs, so that the\n"
+                   "             reports of earlier runs are kept\n"
                    "%s"
                    "  --help     show this help and exit\n"
                    "  --version  show the version and exit\n"

@@ -1,31 +1,84 @@
 // biorhythm-window: the program in a desktop window, started by biorhythm when it chooses the
 // window host, so that the terminal program does not load SDL2.
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/program.h"
+#include "host/window/desktop.h"
 #include "host/window/window_host.h"
 #include "i18n/messages.h"
 #include "platform/machine/machine.h"
 
 namespace {
 
-int run_in_window() {
+namespace fs = std::filesystem;
+
+// A run started from the desktop's launcher works in a folder of its own, so that the
+// bio.tab the program empties at start is a new one and every earlier run's is kept.
+std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
+    const std::optional<fs::path> runs =
+        host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!runs) {
+        error = i18n::tr("biorhythm: cannot keep this run's reports: no home folder (HOME)\n");
+        return std::nullopt;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::error_code found;
+    const fs::path self = fs::read_symlink("/proc/self/exe", found);
+    try {
+        return host::window::start_desktop_run(
+            *runs, local, found ? std::nullopt : host::window::installed_picture(self));
+    } catch (const fs::filesystem_error& failure) {
+        error = i18n::format(
+            i18n::tr("biorhythm: cannot make a folder for this run's reports in %s: %s\n"),
+            runs->c_str(), failure.code().message().c_str());
+        return std::nullopt;
+    }
+}
+
+int run_in_window(bool launcher_run) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    std::string error;
+    host::window::WindowHost::Options options;
+    std::optional<host::window::DesktopRun> run;
+    if (launcher_run) {
+        run = start_launcher_run(error);
+        if (run) options.title = run->title;
+    }
     std::optional<host::window::WindowHost> host;
     try {
-        host.emplace();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "biorhythm: %s\n", error.what());
+        host.emplace(options);
+    } catch (const std::exception& failure) {
+        std::fputs(error.c_str(), stderr);
+        std::fprintf(stderr, "biorhythm: %s\n", failure.what());
+        return 1;
+    }
+    if (launcher_run && !run) {
+        // Started from a menu: the reason is shown, and nothing is emptied anywhere.
+        host->write_stderr(error);
+        host->show_messages();
         return 1;
     }
     machine.set_host(&*host);
-    std::string error;
-    const int status = app::run_to_exit_status(machine, nullptr, error);
+    error.clear();
+    int status = app::run_to_exit_status(machine, nullptr, error);
     if (!error.empty()) host->write_stderr(error);
     machine.set_host(nullptr);
+    if (!host->display_gone().empty()) {
+        host->write_stderr(
+            error.empty() ? i18n::format(i18n::tr("biorhythm: %s; every report is in bio.tab\n"),
+                                         host->display_gone().c_str())
+                          : "biorhythm: " + host->display_gone() + "\n");
+        status = 1;
+    }
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
     host->show_messages();
     return status;
@@ -33,8 +86,10 @@ int run_in_window() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // SDL's title and message boxes take UTF-8, whatever the locale's own code set.
     i18n::set_up("UTF-8");
-    return run_in_window();
+    // biorhythm hands its own arguments on: --window, or --desktop-run from the launcher.
+    const bool launcher_run = argc == 2 && std::strcmp(argv[1], "--desktop-run") == 0;
+    return run_in_window(launcher_run);
 }

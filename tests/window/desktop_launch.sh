@@ -23,7 +23,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 entry=$prefix/share/applications/biorhythm.desktop
 [[ -f $entry ]] || fail "no desktop entry installed"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -q "^Exec=.*'$prefix/bin/biorhythm' --window" "$entry" || fail "Exec does not name $prefix/bin"
+grep -qF "Exec=\"$prefix/bin/biorhythm\" --desktop-run" "$entry" || fail "Exec does not name $prefix/bin"
 for size in 16 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/biorhythm.png
     [[ -s $icon ]] || fail "no ${size}px icon"
@@ -46,15 +46,16 @@ elsewhere=$work/elsewhere
 mkdir -p "$home" "$elsewhere"
 (cd "$elsewhere" && HOME=$home gio launch "$entry") || fail "gio launch failed"
 
-# The result file is created in the home folder once the opening picture has been shown.
-for _ in $(seq 300); do [[ -e $home/bio.tab ]] && break; sleep 0.1; done
-[[ -e $home/bio.tab ]] || fail "no bio.tab in the home folder"
-[[ ! -e $elsewhere/bio.tab ]] || fail "bio.tab written where the launcher was started from"
-window=$(xdotool search --sync --name '^biorhythm$' | head -n 1)
+# The result file is created in the run's folder once the opening picture has been shown.
+runs=$home/.local/share/biorhythm/runs
+for _ in $(seq 300); do compgen -G "$runs/*/bio.tab" >/dev/null && break; sleep 0.1; done
+compgen -G "$runs/*/bio.tab" >/dev/null || fail "no bio.tab in a run's folder under $runs"
+[[ ! -e $elsewhere/bio.tab && ! -e $home/bio.tab ]] || fail "bio.tab written outside the run's folder"
+window=$(xdotool search --sync --name '^biorhythm - ' | head -n 1)
 pid=$(xdotool getwindowpid "$window")
 [[ -n $pid ]] || fail "no process for the window"
 sleep 0.5
 xdotool mousemove --window "$window" 480 360 key Escape
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$pid" 2>/dev/null || fail "Esc did not end the program"
-echo "desktop_launch: entry, icons, home folder and window as a desktop starts them"
+echo "desktop_launch: entry, icons, the run's folder and window as a desktop starts them"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "platform/machine/rasterizer.h"
@@ -149,6 +151,53 @@ TEST(WindowFrame, DrawnInPartsEqualsDrawnWhole) {
             EXPECT_LE(touched->h, change.h * p.h / h + 3) << width << "x" << height;
         }
     }
+}
+
+// Drawn in the window's own pixels, whose rows may be longer than the window is wide (SDL's
+// pitch), the frame is the one it draws in its own memory, and nothing beyond each row's width
+// is touched; changes drawn later land as they do in its own memory.
+TEST(WindowFrame, DrawnInTheWindowsPixelsEqualsDrawnInItsOwn) {
+    const std::vector<uint32_t> before = cell_picture(1);
+    std::vector<uint32_t> after = before;
+    for (int x = 100; x < 140; ++x) after[static_cast<size_t>(70 * w + x)] ^= 0x808080;
+    constexpr uint32_t untouched = 0x123456;
+    for (const auto& [width, height, pitch] :
+         {std::tuple{960, 720, 960}, std::tuple{961, 500, 976}, std::tuple{1280, 1024, 1344}}) {
+        Frame own;
+        own.resize(width, height);
+        std::vector<uint32_t> window(static_cast<size_t>(pitch) * static_cast<size_t>(height),
+                                     untouched);
+        Frame attached;
+        attached.attach(window.data(), width, height, pitch);
+        EXPECT_TRUE(attached.pixels().empty());
+        for (const std::vector<uint32_t>* picture :
+             {&before, const_cast<const std::vector<uint32_t>*>(&after)}) {
+            const auto changed = picture == &before ? std::nullopt : changed_rect(before, after);
+            EXPECT_EQ(own.draw(*picture, 0x0000AA, changed),
+                      attached.draw(*picture, 0x0000AA, changed));
+            for (int y = 0; y < height; ++y) {
+                const uint32_t* row = &window[static_cast<size_t>(y) * static_cast<size_t>(pitch)];
+                ASSERT_TRUE(std::equal(row, row + width,
+                                       own.pixels().begin() + static_cast<ptrdiff_t>(y) * width))
+                    << width << "x" << height << " row " << y;
+                ASSERT_TRUE(std::all_of(row + width, row + pitch,
+                                        [](uint32_t p) { return p == untouched; }))
+                    << "beyond the width of row " << y;
+            }
+        }
+    }
+}
+
+// However large the window, the monitor drawn is bounded, centred in black.
+TEST(WindowFrame, AWindowLargerThanAnyScreenShowsTheLargestMonitorCentred) {
+    Frame frame;
+    frame.resize(4000, 3500);
+    const Rect& m = frame.monitor();
+    EXPECT_EQ(m, (Rect{(4000 - monitor::largest_width) / 2, (3500 - monitor::largest_height) / 2,
+                       monitor::largest_width, monitor::largest_height}));
+    frame.draw(cell_picture(1), 0x0000AA, std::nullopt);
+    EXPECT_EQ(frame.pixels()[static_cast<size_t>(m.y * 4000 + m.x - 1)], 0x000000u);
+    EXPECT_EQ(frame.pixels()[static_cast<size_t>(m.y * 4000 + m.x)], 0x0000AAu);
 }
 
 }  // namespace

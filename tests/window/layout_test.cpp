@@ -66,6 +66,55 @@ TEST(WindowLayout, FirstSizeIsThePreferredOneOrTheLargestThatFits) {
     }
 }
 
+// On a scaled desktop the window opens as large as it looks at 96 dpi, the title bar scaled
+// too, and still no larger than the screen has room for.
+TEST(WindowLayout, FirstSizeFollowsTheDesktopsScale) {
+    struct Case {
+        int usable_w, usable_h;
+        double scale;
+        std::pair<int, int> size;
+    };
+    const std::vector<Case> cases = {
+        {3840, 2160, 2, {1920, 1440}},   {3840, 2160, 1.5, {1440, 1080}},
+        {2560, 1440, 2, {1792, 1344}},  // 1440 less a 96-pixel title bar
+        {3840, 2160, 1.25, {1200, 900}}, {1920, 1080, 1, {960, 720}},
+        {3840, 2160, 0.5, {960, 720}},  // a desktop never makes the window smaller
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(initial_window_size(c.usable_w, c.usable_h, 48, c.scale), c.size)
+            << c.usable_w << "x" << c.usable_h << " at " << c.scale;
+    }
+}
+
+// Travel is held while the pointer moves, let through once it rests or has been held the
+// longest, at once before a click or a key, and dropped when the pointer leaves the window.
+TEST(WindowMotion, TravelIsHeldUntilThePointerRestsAndDroppedWhenItLeaves) {
+    MotionStretch s;
+    EXPECT_FALSE(s.due_ms());
+    s.add(3, -2, 1000);
+    s.add(4, -1, 1020);
+    EXPECT_EQ(s.due_ms(), 1020 + MotionStretch::rest_ms);
+    EXPECT_FALSE(s.take(1020 + MotionStretch::rest_ms - 1));
+    EXPECT_EQ(s.take(1020 + MotionStretch::rest_ms), std::make_pair(7, -3));
+    EXPECT_FALSE(s.take(std::nullopt)) << "taken once";
+
+    // A long steady movement is let through in stretches of the longest hold.
+    for (int64_t t = 2000; t < 2000 + MotionStretch::longest_ms; t += 10) s.add(1, 0, t);
+    EXPECT_EQ(s.due_ms(), 2000 + MotionStretch::longest_ms);
+    EXPECT_EQ(s.take(2000 + MotionStretch::longest_ms),
+              std::make_pair(static_cast<int>(MotionStretch::longest_ms / 10), 0));
+
+    // A reach out of the window: nothing of it reaches the PC.
+    for (int64_t t = 3000; t < 3200; t += 10) s.add(0, -20, t);
+    s.drop();
+    EXPECT_FALSE(s.due_ms());
+    EXPECT_FALSE(s.take(std::nullopt));
+
+    // Before a click: at once, whatever the time.
+    s.add(-5, 9, 4000);
+    EXPECT_EQ(s.take(std::nullopt), std::make_pair(-5, 9));
+}
+
 TEST(WindowLayout, SourcePixelOfAWindowPoint) {
     const Rect picture{13, 10, 933, 700};
     struct Case {

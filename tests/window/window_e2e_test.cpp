@@ -53,15 +53,15 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 // An X server of our own on a display number it picks, so that suites run side by side.
 class Xvfb {
   public:
-    Xvfb() {
+    explicit Xvfb(const std::string& screen = "1280x1024x24", const std::string& dpi = "96") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+                   dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -82,12 +82,16 @@ class Xvfb {
             name_ = ":" + number.substr(0, newline);
         }
     }
-    ~Xvfb() {
+    ~Xvfb() { stop(); }
+    void stop() {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
+    pid_t pid() const { return pid_; }
     bool running() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
@@ -163,13 +167,23 @@ bool chart_shown(const Screenshot& s) {
     return s.width > 0 && dark * 9 * 10 > int64_t{p.w} * p.h * 8;
 }
 
+// How a run is started when not as `biorhythm` in a folder with the opening picture: a
+// command line for sh (a launcher's Exec line), with a home folder of its own.
+struct Launch {
+    std::string command;
+    fs::path home;
+};
+
 // biorhythm started as a launcher starts it: no terminal, a display in the environment.
 class WindowRun {
   public:
     explicit WindowRun(const Xvfb& x, std::vector<std::string> arguments = {},
-                       const std::function<void(const fs::path&)>& prepare = {})
+                       const std::function<void(const fs::path&)>& prepare = {},
+                       const std::optional<Launch>& launch = std::nullopt)
         : display_name_(x.name()), folder_("biorhythm-window"), dir_(folder_.path()) {
-        if (fs::exists(OPENING_PICTURE)) fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
+        if (!launch && fs::exists(OPENING_PICTURE)) {
+            fs::copy_file(OPENING_PICTURE, dir_ / "first.ecr");
+        }
         if (prepare) prepare(dir_);
         XSetErrorHandler(ignore_x_errors);
         display_ = XOpenDisplay(display_name_.c_str());
@@ -185,6 +199,13 @@ class WindowRun {
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (launch) {
+                setenv("HOME", launch->home.c_str(), 1);
+                unsetenv("XDG_DATA_HOME");
+                execl("/bin/sh", "sh", "-c", ("exec " + launch->command).c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
             std::vector<char*> argv{const_cast<char*>("biorhythm")};
             for (std::string& a : arguments) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -204,7 +225,7 @@ class WindowRun {
     pid_t pid() const { return pid_; }
     std::string err() const { return read_bytes(dir_ / "stderr.txt"); }
 
-    // The program's shown top-level windows called "biorhythm", largest first.
+    // The program's shown top-level windows, whose names start with "biorhythm", largest first.
     std::vector<Window> windows() const {
         std::vector<Window> found;
         if (!display_) return found;
@@ -224,7 +245,8 @@ class WindowRun {
             XTextProperty name{};
             if (XGetWMName(display_, children[i], &name) && name.value) {
                 const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
-                // A notice may follow the title for a moment ("biorhythm - saved ...").
+                // A launcher run's title names the run ("biorhythm - 25 Dec 2026 14:03"), and a
+                // notice may follow the title for a moment ("biorhythm - saved ...").
                 if (text == "biorhythm" || text.starts_with("biorhythm - ")) {
                     sized.push_back({a.width * a.height, children[i]});
                 }
@@ -255,6 +277,58 @@ class WindowRun {
             XFree(name.value);
         }
         return text;
+    }
+    // What xprop says of a property of the window.
+    std::string xprop(const std::string& property) const {
+        const std::string command = "DISPLAY=" + display_name_ + " xprop -id " +
+                                    std::to_string(window()) + " " + property + " 2>&1";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+            pclose(pipe);
+        }
+        return out;
+    }
+    // The colour at the centre of a text cell, read alone (a whole screenshot of a very large
+    // window would take long).
+    uint32_t cell_colour(int row, int column) const {
+        const auto [w, h] = window_size();
+        const Rect p = host::window::picture_rect(host::window::monitor_rect(w, h));
+        const int sx = column * 8 + 4;
+        const int sy = row * 14 + 7;
+        const int x = p.x + (2 * sx + 1) * p.w / (2 * 640);
+        const int y = p.y + (2 * sy + 1) * p.h / (2 * 350);
+        XImage* image = XGetImage(display_, window(), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xFFFFFFFF;
+        const uint32_t colour = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return colour;
+    }
+    void move_resize(int x, int y, int w, int h) {
+        XMoveResizeWindow(display_, window(), x, y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h));
+        XSync(display_, False);
+    }
+    // Another client of the display destroys the program's window.
+    void destroy_window() {
+        XDestroyWindow(display_, window());
+        XSync(display_, False);
+    }
+    // The test's own connection closed, before the display goes away.
+    void close_display() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    // Peak and present memory of the program, in MiB (VmHWM and VmRSS).
+    std::pair<double, double> memory_mib() const {
+        std::istringstream status(read_bytes(fs::path("/proc") / std::to_string(pid_) / "status"));
+        double peak = 0, now = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024;
+            if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024;
+        }
+        return {peak, now};
     }
     bool wait_for_title(const std::function<bool(const std::string&)>& done, int timeout_ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -383,6 +457,13 @@ class WindowRun {
         XFlush(display_);
     }
 
+    // The keyboard focus given to the window, as a window manager gives it to a new window
+    // (the mouse is the PC's only over the window that has the keyboard).
+    void focus() {
+        XSetInputFocus(display_, window(), RevertToParent, CurrentTime);
+        XSync(display_, False);
+        sleep_ms(100);
+    }
     // The keyboard focus taken from the window, as when another window is chosen.
     void focus_elsewhere() {
         XSetInputFocus(display_, None, RevertToNone, CurrentTime);
@@ -638,6 +719,7 @@ TEST_F(Desktop, HelpAndTheBlinkingErrorDialogCloseOnSpace) {
 TEST_F(Desktop, MouseMotionMovesTheFocusAndSigtermEndsWith143KeepingTheReport) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.focus();
     // Three rows' height of the 960x720 window (28 pixels a row) is 48 mickeys: one Down.
     ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "84"}));
     ASSERT_TRUE(r.wait_for(birth_day_edited, generous_ms, "focus on the day of birth"));
@@ -688,6 +770,181 @@ TEST_F(Desktop, AFileErrorReachesStandardErrorAndAMessageBox) {
         r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
                    std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
     EXPECT_EQ(r.wait_exit(), 1);
+}
+
+// The worked example's request typed and its chart left, back at the form.
+void one_report(WindowRun& r) {
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    type_request(r, "John Smith", worked_example);
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the chart"));
+}
+
+// A stopped X server answers nothing; the program still ends on SIGTERM, with every report.
+TEST_F(Desktop, SigtermWhileTheDisplayIsFrozenEndsWith143KeepingTheReport) {
+    WindowRun r(*x_);
+    one_report(r);
+    ASSERT_EQ(kill(x_->pid(), SIGSTOP), 0);
+    sleep_ms(200);
+    kill(r.pid(), SIGTERM);
+    const int status = r.wait_exit(3000);  // the X server still stopped
+    kill(x_->pid(), SIGCONT);
+    EXPECT_EQ(status, 143);
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+TEST_F(Desktop, TheDisplayGoingAwayEndsInOurWordsWithStatus1KeepingTheReport) {
+    WindowRun r(*x_);
+    one_report(r);
+    r.close_display();
+    x_->stop();
+    EXPECT_EQ(r.wait_exit(), 1);
+    EXPECT_NE(r.err().find("biorhythm: the display went away; every report is in bio.tab"),
+              std::string::npos)
+        << r.err();
+    EXPECT_EQ(r.err().find("X connection"), std::string::npos) << r.err();
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+TEST_F(Desktop, TheWindowDestroyedByAnotherClientEndsInOurWordsWithStatus1) {
+    WindowRun r(*x_);
+    one_report(r);
+    // A period that ends before it starts: its dialog blinks, so the window is drawn again.
+    type_request(r, "", {"1", "1", "1960", "3", "2", "1991", "29", "1", "1991"});
+    r.key("Return");
+    ASSERT_TRUE(r.wait_for(error_shown, generous_ms, "error dialog"));
+    r.destroy_window();
+    EXPECT_EQ(r.wait_exit(), 1);
+    EXPECT_NE(r.err().find("biorhythm: the display refused the window"), std::string::npos)
+        << r.err();
+    EXPECT_NE(r.err().find("every report is in bio.tab"), std::string::npos) << r.err();
+    EXPECT_EQ(r.err().find("X Error of failed request"), std::string::npos) << r.err();
+    expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+// A window far larger than any screen (another client may make it so) shows the monitor at
+// its largest, centred, in bounded memory, and gives the memory back when it is made small.
+TEST_F(Desktop, AHugeWindowTakesBoundedMemoryAndGivesItBackWhenSmallAgain) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    // Placed so that the name field is on the 1280x1024 screen, where it can be read back.
+    const Rect m = host::window::monitor_rect(8000, 8000);
+    r.move_resize(-(m.x + 100), -(m.y + 60), 8000, 8000);
+    const auto drawn_at = [&](int w) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (r.window_size().first == w && r.cell_colour(1, 5) == grey &&
+                r.cell_colour(11, 34) == red) {
+                return true;
+            }
+            sleep_ms(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(drawn_at(8000)) << "the form at 8000x8000";
+    EXPECT_LT(r.memory_mib().first, 128) << "peak at 8000x8000";
+    r.move_resize(0, 0, 960, 720);
+    ASSERT_TRUE(drawn_at(960)) << "the form at 960x720";
+    EXPECT_LT(r.memory_mib().second, 64) << "after shrinking back";
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// Reaching for the title bar from the middle of the form: the pointer crosses the window on
+// its way out, and the focus stays where it was.
+TEST_F(Desktop, ReachingOutOfTheWindowLeavesTheFocusWhereItWas) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.focus();
+    ASSERT_TRUE(r.xdotool({"mousemove", "--window", std::to_string(r.window()), "480", "360"}));
+    sleep_ms(300);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form with the pointer in the middle"));
+    std::vector<std::string> reach;
+    for (int i = 0; i < 25; ++i) {
+        for (const char* a : {"mousemove_relative", "--", "0", "-20", "sleep", "0.01"}) {
+            reach.push_back(a);
+        }
+    }
+    ASSERT_TRUE(r.xdotool(reach));
+    sleep_ms(600);
+    EXPECT_TRUE(name_edited(r.shot())) << "the focus moved on the way out of the window";
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// On a 3840x2160 screen whose desktop says 192 dpi, the window opens twice the size it has
+// at 96 dpi.
+TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb x("3840x2160x24", "192");
+    ASSERT_TRUE(x.running());
+    Display* d = XOpenDisplay(x.name().c_str());
+    ASSERT_TRUE(d);
+    const std::string resources = "Xft.dpi:\t192\n";
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(d, False);
+    WindowRun r(x);
+    // The opening picture at the window's size, drawn as sharply as at any other.
+    const std::vector<uint32_t> opening = golden_picture("opening_picture.png");
+    ASSERT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, generous_ms,
+                           "opening picture"));
+    EXPECT_GE(r.window_size().first, 1600);
+    EXPECT_EQ(r.window_size(), std::make_pair(1920, 1440));
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+    XCloseDisplay(d);
+}
+
+// The launcher's entry started twice, as a desktop starts it (no terminal, in the home
+// folder): each run shows the installed opening picture, carries the launcher's class and an
+// icon, names its run in the title, and both runs' reports are kept.
+TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) {
+    const test_support::TempFolder scratch("biorhythm-launcher");
+    const fs::path prefix = scratch.path() / "prefix";
+    const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
+                                " --prefix " + prefix.string() + " >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    std::istringstream entry(read_bytes(prefix / "share/applications/biorhythm.desktop"));
+    std::string exec;
+    std::string wm_class;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+        if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
+    }
+    ASSERT_FALSE(exec.empty());
+    ASSERT_FALSE(wm_class.empty());
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home);
+    const std::vector<uint32_t> opening = golden_picture("opening_picture.png");
+    ASSERT_FALSE(opening.empty());
+    for (int run = 1; run <= 2; ++run) {
+        WindowRun r(*x_, {}, {}, Launch{exec, home});
+        ASSERT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, generous_ms,
+                               "opening picture"))
+            << "run " << run;
+        EXPECT_EQ(r.title().rfind("biorhythm - ", 0), 0u) << r.title();
+        EXPECT_NE(r.xprop("WM_CLASS").find("\"" + wm_class + "\", \"" + wm_class + "\""),
+                  std::string::npos)
+            << r.xprop("WM_CLASS");
+        const std::string icon = r.xprop("_NET_WM_ICON");
+        EXPECT_NE(icon.find("_NET_WM_ICON(CARDINAL)"), std::string::npos) << icon.substr(0, 200);
+        EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+        one_report(r);
+        r.key("Escape");
+        EXPECT_EQ(r.wait_exit(), 0);
+        EXPECT_FALSE(fs::exists(home / "bio.tab"));
+    }
+    std::vector<fs::path> runs;
+    for (const auto& folder : fs::directory_iterator(home / ".local/share/biorhythm/runs")) {
+        runs.push_back(folder.path());
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    for (const fs::path& folder : runs) expect_file(folder / "bio.tab", "worked_example.tab");
 }
 
 // The clipboard held by xclip, as another program holds what was copied in it.

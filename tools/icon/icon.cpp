@@ -2,6 +2,8 @@
 // its light cyan frame, on a rounded square; written as RGBA PNG files of the icon theme's sizes.
 //
 // Usage: icon <first.ecr> <output folder> <size>...   (writes biorhythm-<size>.png)
+//        icon --source <first.ecr> <file.inc> <size>  (the pixels as C++, for the window to
+//                                                      carry its own icon)
 #include <zlib.h>
 
 #include <algorithm>
@@ -166,7 +168,35 @@ bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+// The icon's pixels as two C++ definitions, window_icon_size and window_icon_rgba.
+std::vector<uint8_t> rgba_source(const std::vector<uint32_t>& rgba, int size) {
+    std::string text =
+        "// Drawn by tools/icon from the opening picture.\n"
+        "constexpr int window_icon_size = " +
+        std::to_string(size) + ";\nconstexpr uint32_t window_icon_rgba[] = {";
+    char number[16];
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        std::snprintf(number, sizeof number, "%s0x%08X,", i % 8 == 0 ? "\n" : " ", rgba[i]);
+        text += number;
+    }
+    text += "\n};\n";
+    return {text.begin(), text.end()};
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--source") {
+        Picture picture;
+        const int size = std::atoi(argv[4]);
+        if (!read_picture(argv[2], picture) || size < 16 || size > 1024) {
+            std::fprintf(stderr, "icon: cannot draw the %s px icon from %s\n", argv[4], argv[2]);
+            return 1;
+        }
+        if (!write_file(argv[3], rgba_source(draw_icon(picture, size), size))) {
+            std::fprintf(stderr, "icon: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <first.ecr> <output folder> <size>...\n", argv[0]);
         return 2;

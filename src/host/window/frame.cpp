@@ -78,7 +78,7 @@ std::optional<Rect> changed_rect(const std::vector<uint32_t>& before,
     return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-void Frame::resize(int width, int height) {
+void Frame::lay_out(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     monitor_ = monitor_rect(width_, height_);
@@ -86,23 +86,43 @@ void Frame::resize(int width, int height) {
     const auto [fx, fy] = prescale_factors(picture_);
     columns_ = axis_samples(pc::screen_width, picture_.w, fx);
     rows_ = axis_samples(pc::screen_height, picture_.h, fy);
-    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), black);
-    scaled_row_a_.assign(static_cast<size_t>(picture_.w), black);
-    scaled_row_b_.assign(static_cast<size_t>(picture_.w), black);
+    // New vectors, not assign: a buffer kept from a larger size would keep its memory.
+    scaled_row_a_ = std::vector<uint32_t>(static_cast<size_t>(picture_.w), black);
+    scaled_row_b_ = std::vector<uint32_t>(static_cast<size_t>(picture_.w), black);
     whole_ = true;
 }
 
+void Frame::resize(int width, int height) {
+    lay_out(width, height);
+    pixels_ =
+        std::vector<uint32_t>(static_cast<size_t>(width_) * static_cast<size_t>(height_), black);
+    target_ = pixels_.data();
+    pitch_ = width_;
+}
+
+void Frame::attach(uint32_t* pixels, int width, int height, int pitch) {
+    lay_out(width, height);
+    pixels_ = std::vector<uint32_t>();
+    target_ = pixels;
+    pitch_ = pitch;
+}
+
 void Frame::draw_surround(uint32_t border_rgb) {
-    std::fill(pixels_.begin(), pixels_.end(), black);
-    for (int y = monitor_.y; y < monitor_.y + monitor_.h; ++y) {
-        uint32_t* row = &pixels_[static_cast<size_t>(y * width_ + monitor_.x)];
-        std::fill(row, row + monitor_.w, border_rgb);
+    for (int y = 0; y < height_; ++y) {
+        uint32_t* line = row(y);
+        if (y < monitor_.y || y >= monitor_.y + monitor_.h) {
+            std::fill(line, line + width_, black);
+            continue;
+        }
+        std::fill(line, line + monitor_.x, black);
+        std::fill(line + monitor_.x, line + monitor_.x + monitor_.w, border_rgb);
+        std::fill(line + monitor_.x + monitor_.w, line + width_, black);
     }
 }
 
 std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t border_rgb,
                                 std::optional<Rect> changed) {
-    if (source.size() != static_cast<size_t>(pc::screen_width * pc::screen_height)) {
+    if (source.size() != static_cast<size_t>(pc::screen_width * pc::screen_height) || !target_) {
         return std::nullopt;
     }
     if (border_ != border_rgb) whole_ = true;
@@ -145,7 +165,7 @@ std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t bo
                 row_in_a = r.first;
             }
         }
-        uint32_t* out = &pixels_[static_cast<size_t>((picture_.y + y) * width_ + picture_.x)];
+        uint32_t* out = row(picture_.y + y) + picture_.x;
         if (r.weight == 0) {
             std::copy(scaled_row_a_.begin() + x0, scaled_row_a_.begin() + x1, out + x0);
             continue;

@@ -2,6 +2,7 @@
 // border and black bars, redrawn only where the picture changed. Pure: no SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,8 +29,12 @@ std::optional<Rect> changed_rect(const std::vector<uint32_t>& before,
 
 class Frame {
   public:
-    // A frame of the window's size in pixels; everything is drawn anew on the next draw.
+    // A frame of the window's size in pixels, held here; everything is drawn anew on the next
+    // draw. A smaller size gives the memory of a larger one back.
     void resize(int width, int height);
+    // A frame drawn straight into the window's own pixels (0xRRGGBB, `pitch` pixels a row),
+    // which stay the caller's; nothing is held here then.
+    void attach(uint32_t* pixels, int width, int height, int pitch);
     // Everything is drawn anew on the next draw (the window lost its pixels).
     void invalidate() { whole_ = true; }
     int width() const { return width_; }
@@ -41,10 +46,12 @@ class Frame {
     // after a resize or a new border colour) and returns the frame's rectangle it touched.
     std::optional<Rect> draw(const std::vector<uint32_t>& source, uint32_t border_rgb,
                              std::optional<Rect> changed);
-    // 0xRRGGBB row by row, width() pixels a row.
+    // 0xRRGGBB row by row, width() pixels a row (after resize; empty after attach).
     const std::vector<uint32_t>& pixels() const { return pixels_; }
 
   private:
+    void lay_out(int width, int height);
+    uint32_t* row(int y) { return target_ + static_cast<ptrdiff_t>(y) * pitch_; }
     void draw_surround(uint32_t border_rgb);
 
     int width_ = 0;
@@ -54,6 +61,8 @@ class Frame {
     std::vector<AxisSample> columns_;
     std::vector<AxisSample> rows_;
     std::vector<uint32_t> pixels_;
+    uint32_t* target_ = nullptr;
+    int pitch_ = 0;
     std::vector<uint32_t> scaled_row_a_;
     std::vector<uint32_t> scaled_row_b_;
     bool whole_ = true;

@@ -38,6 +38,10 @@ Rect monitor_rect(int window_w, int window_h) {
         h = window_h;
         w = window_h * monitor::aspect_width / monitor::aspect_height;
     }
+    if (w > monitor::largest_width) {
+        w = monitor::largest_width;
+        h = monitor::largest_height;
+    }
     return Rect{(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 
@@ -53,11 +57,14 @@ std::pair<int, int> prescale_factors(const Rect& picture) {
     return {std::max(1, fx), std::max(1, fy)};
 }
 
-std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h) {
-    const int room_h = usable_h - decoration_h;
-    if (usable_w >= monitor::preferred_width && room_h >= monitor::preferred_height) {
-        return {monitor::preferred_width, monitor::preferred_height};
-    }
+std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h,
+                                        double scale) {
+    scale = std::clamp(scale, 1.0, 8.0);
+    const int room_h = usable_h - static_cast<int>(decoration_h * scale);
+    // A width of whole fours keeps the 4:3 height whole.
+    const int preferred_w = static_cast<int>(monitor::preferred_width * scale) / 4 * 4;
+    const int preferred_h = preferred_w * monitor::aspect_height / monitor::aspect_width;
+    if (usable_w >= preferred_w && room_h >= preferred_h) return {preferred_w, preferred_h};
     const Rect fit = monitor_rect(usable_w, room_h);
     // A desktop smaller than any sensible window still gets one to resize.
     constexpr int smallest_w = pc::screen_width / 2;
@@ -88,6 +95,28 @@ std::pair<int, int> MickeyMeter::motion(int dx, int dy) {
     carry_x_ += int64_t{dx} * mickeys_across_the_screen;
     carry_y_ += int64_t{dy} * mickeys_down_the_screen;
     return {take_whole(carry_x_, picture_w_), take_whole(carry_y_, picture_h_)};
+}
+
+void MotionStretch::add(int dx, int dy, int64_t now_ms) {
+    if (!held_) held_ = Held{0, 0, now_ms, now_ms};
+    held_->dx += dx;
+    held_->dy += dy;
+    held_->last_ms = now_ms;
+}
+
+std::optional<int64_t> MotionStretch::due_ms() const {
+    if (!held_) return std::nullopt;
+    return std::min(held_->last_ms + rest_ms, held_->first_ms + longest_ms);
+}
+
+std::optional<std::pair<int, int>> MotionStretch::take(std::optional<int64_t> now_ms) {
+    if (!held_ || (now_ms && *now_ms < *due_ms())) return std::nullopt;
+    // A window's travel in a moment fits an int many times over; clamped all the same.
+    constexpr int64_t bound = 1 << 24;
+    const std::pair<int, int> travel{static_cast<int>(std::clamp(held_->dx, -bound, bound)),
+                                     static_cast<int>(std::clamp(held_->dy, -bound, bound))};
+    held_.reset();
+    return travel;
 }
 
 }  // namespace host::window

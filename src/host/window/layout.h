@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace host::window {
@@ -28,9 +29,14 @@ constexpr int preferred_height = 720;
 // times.
 constexpr int picture_share_numerator = 35;
 constexpr int picture_share_denominator = 36;
+// The monitor is never drawn larger than this (a 4:3 screen of 4096x2304's height): a window
+// made larger than any screen shows it centred in black, and its memory stays bounded.
+constexpr int largest_width = 3072;
+constexpr int largest_height = 2304;
 }  // namespace monitor
 
-// The largest 4:3 rectangle in a window of this size, centred; black bars fill the rest.
+// The largest 4:3 rectangle in a window of this size, up to the largest monitor, centred;
+// black bars fill the rest.
 Rect monitor_rect(int window_w, int window_h);
 
 // The picture area inside the monitor, centred, with the overscan border around it.
@@ -42,9 +48,11 @@ Rect picture_rect(const Rect& monitor);
 // only its edges are blended, instead of nearest sampling's uneven rows and columns.
 std::pair<int, int> prescale_factors(const Rect& picture);
 
-// The window's first size: the preferred size where the usable desktop area has room for it
-// (less `decoration_h` for the title bar), else the largest 4:3 size that fits.
-std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h);
+// The window's first size: the preferred size enlarged by the desktop's scale where the usable
+// desktop area has room for it (less `decoration_h` for the title bar, itself enlarged), else
+// the largest 4:3 size that fits.
+std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decoration_h,
+                                        double scale = 1);
 
 // The source pixel (0..639, 0..349) shown at a point of the window, for tests and screenshots;
 // nothing outside the picture.
@@ -67,6 +75,34 @@ class MickeyMeter {
     int64_t picture_h_ = 350;
     int64_t carry_x_ = 0;
     int64_t carry_y_ = 0;
+};
+
+// Pointer travel over the window, held back for a moment: travel that ends by leaving the
+// window (a reach for its title bar, its close button or another window) is dropped, so that
+// it does not move the PC's mouse through the fields on its way out. Travel is let through
+// once the pointer rests inside, or once it has been held for longest_ms (a person working
+// the form sees the focus move while still moving), and before a click or a key.
+class MotionStretch {
+  public:
+    static constexpr int64_t rest_ms = 60;
+    static constexpr int64_t longest_ms = 400;
+
+    void add(int dx, int dy, int64_t now_ms);
+    // The pointer left the window, or the window its focus: the held travel is not the PC's.
+    void drop() { held_.reset(); }
+    // The travel held, if it is due at now_ms (or at once, `now_ms` nothing); it is then gone.
+    std::optional<std::pair<int, int>> take(std::optional<int64_t> now_ms);
+    // When the held travel is due: the host wakes then to hand it over.
+    std::optional<int64_t> due_ms() const;
+
+  private:
+    struct Held {
+        int64_t dx = 0;
+        int64_t dy = 0;
+        int64_t first_ms = 0;
+        int64_t last_ms = 0;
+    };
+    std::optional<Held> held_;
 };
 
 }  // namespace host::window

@@ -2,6 +2,7 @@
 #include "host/window/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,13 +21,20 @@
 #include <thread>
 #include <utility>
 
+#include "host/window/desktop.h"
 #include "i18n/messages.h"
+
+// Xlib last: its macros (None, Bool, Status) would spoil the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace host::window {
 
 namespace {
 
-constexpr const char* window_title = "biorhythm";
+constexpr const char* program_name = "biorhythm";
+// The launcher's StartupWMClass: docks and task bars match the window to it.
+constexpr const char* window_class = "biorhythm";
 // Room left for the window manager's title bar when the desktop is small.
 constexpr int decoration_allowance = 48;
 constexpr int smallest_window_w = 320;
@@ -47,13 +56,45 @@ std::runtime_error sdl_failure(const char* what) {
     return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
+// The icon the window carries itself (_NET_WM_ICON), drawn at build time by tools/icon.
+#include "window_icon.inc"
+
+// A window larger than this many pixels (a 4096x2304 screen) is not given pixels of its own
+// here: its monitor alone is drawn, at most monitor::largest_width wide, and X fills the bars.
+constexpr int64_t largest_window_pixels = int64_t{4096} * 2304;
+
+// Xlib reports a lost connection and refused requests through process-wide C callbacks that
+// carry nothing of ours, so what they learn is kept here, for the one window host of the
+// process to read after each call into SDL.
+std::atomic<bool> x_connection_lost{false};
+std::atomic<int> x_error_code{0};
+
+int note_x_error(Display*, XErrorEvent* error) {
+    int none = 0;
+    x_error_code.compare_exchange_strong(none, error->error_code);
+    return 0;
+}
+// Returning lets Xlib return from the call that found the connection gone (the exit handler
+// below takes the place of its exit(1)), and the host then ends the run as it ends any other.
+int note_x_connection_lost(Display*) {
+    x_connection_lost = true;
+    return 0;
+}
+void keep_running_after_x_connection_lost(Display*, void*) {}
+
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP, read on a thread of their own and posted to the window's event
-// queue, which wakes SDL's wait; SDL's own handlers are off, so the run ends through the
-// program's normal unwinding and its result file is closed with every report.
+// SIGINT, SIGTERM and SIGHUP, read on a thread of their own, which tells the main thread
+// through a descriptor it waits on beside the display's (or, where SDL's own wait is used, an
+// event posted to SDL's queue). SDL's own handlers are off, so the run ends through the
+// program's normal unwinding and its result file is closed with every report. Should the main
+// thread not take the signal within grace_ms while it waits for the display (an X server that
+// is stopped holds any call into it for ever), the watch ends the process itself: the program
+// is then waiting, so every report has been handed to the system already.
 class SignalWatch {
   public:
+    static constexpr int64_t grace_ms = 40;
+
     // Blocks the signals in the calling thread before SDL starts any thread of its own, so
     // that every thread leaves them to the descriptor.
     SignalWatch() {
@@ -61,14 +102,15 @@ class SignalWatch {
         pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
         signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
-        if (signal_fd_ < 0 || stop_fd_ < 0) {
+        wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (signal_fd_ < 0 || stop_fd_ < 0 || wake_fd_ < 0) {
             const int error = errno;
             close_all();
             throw std::system_error(error, std::generic_category(), "signalfd");
         }
     }
-    // Once the event queue runs: every signal becomes an event of this type, code the signal.
-    void start(uint32_t event_type) {
+    // Once the event queue runs; with an event type, each signal is posted to SDL's queue too.
+    void start(std::optional<uint32_t> event_type) {
         thread_ = std::thread([this, event_type] { run(event_type); });
     }
     ~SignalWatch() {
@@ -84,44 +126,105 @@ class SignalWatch {
         close_all();
     }
 
+    // Readable once a signal has come.
+    int wake_fd() const { return wake_fd_; }
+    // The first signal that came, once: the main thread ends the run with it.
+    std::optional<int> take() {
+        const int signal = signal_.load();
+        if (signal == 0 || taken_.exchange(true)) return std::nullopt;
+        return signal;
+    }
+    // Around the main thread's waits: only a wait that outlasts the grace is cut short.
+    void waiting(bool yes) { waiting_since_ = yes ? now() : 0; }
+
   private:
-    void run(uint32_t event_type) {
+    static int64_t now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               1;  // never 0, which means not waiting
+    }
+    void run(std::optional<uint32_t> event_type) {
         for (;;) {
+            const bool pending = signal_.load() != 0 && !taken_.load();
             struct pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
+            const int ready = poll(fds, 2, pending ? static_cast<int>(grace_ms) : -1);
+            if (ready < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (fds[1].revents) return;
+            if (ready == 0) {
+                const int64_t since = waiting_since_.load();
+                if (!taken_.load() && since != 0 && now() - since >= grace_ms) {
+                    _exit(128 + signal_.load());
+                }
+                continue;
+            }
             struct signalfd_siginfo info {};
             if (::read(signal_fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
                 continue;
             }
-            SDL_Event event{};
-            event.type = event_type;
-            event.user.code = static_cast<Sint32>(info.ssi_signo);
-            SDL_PushEvent(&event);
+            int none = 0;
+            if (!signal_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo))) continue;
+            const uint64_t one = 1;
+            if (::write(wake_fd_, &one, sizeof one) < 0) {
+                // An eventfd write fails only when it is full, when it is readable anyway.
+            }
+            if (event_type) {
+                SDL_Event event{};
+                event.type = *event_type;
+                SDL_PushEvent(&event);
+            }
         }
     }
     void close_all() {
-        if (signal_fd_ >= 0) close(signal_fd_);
-        if (stop_fd_ >= 0) close(stop_fd_);
-        signal_fd_ = stop_fd_ = -1;
+        for (int* fd : {&signal_fd_, &stop_fd_, &wake_fd_}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
         pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
     }
 
     sigset_t saved_mask_{};
     int signal_fd_ = -1;
     int stop_fd_ = -1;
+    int wake_fd_ = -1;
+    std::atomic<int> signal_{0};
+    std::atomic<bool> taken_{false};
+    std::atomic<int64_t> waiting_since_{0};
     std::thread thread_;
 };
 
-WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
+// The main thread's waits, as the watch sees them.
+class Waiting {
+  public:
+    explicit Waiting(SignalWatch& watch) : watch_(watch) { watch_.waiting(true); }
+    ~Waiting() { watch_.waiting(false); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+  private:
+    SignalWatch& watch_;
+};
+
+WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<SignalWatch>()) {
     // A calculator, not a game: the screen saver may run and a compositor keeps compositing.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_APP_NAME, window_title);
+    SDL_SetHint(SDL_HINT_APP_NAME, program_name);
+    // The class (X11) and the app id (Wayland) the launcher names; a person's own stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", window_class, 0);
+    // Xlib reads the locale's whole compose table (thousands of lines, some milliseconds of
+    // the start) for dead keys and Compose sequences, whose letters code page 866 has none
+    // of: the form would drop them. A compose file of the person's own is still read.
+    const char* home = std::getenv("HOME");
+    if (!std::getenv("XCOMPOSEFILE") &&
+        !(home && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0)) {
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
+    }
     // Only a desktop: SDL would otherwise fall back to drawing off screen, where nobody sees
     // the window, or take over the console's display. SDL_VIDEODRIVER still overrides this.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
@@ -131,34 +234,84 @@ WindowHost::WindowHost() : signals_(std::make_unique<SignalWatch>()) {
             i18n::tr("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)"));
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure(i18n::tr("cannot open a window"));
+    try {
+        open_window(options);
+    } catch (...) {
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw;
+    }
+}
+
+void WindowHost::open_window(const Options& options) {
     // The frame is drawn here and only its changed rectangles are sent. X11 takes them
     // straight from shared memory; going through OpenGL instead would load a GL driver (a
     // hundred megabytes and a thread a core where it is Mesa's software one) to copy them.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    const bool wayland = driver && std::strcmp(driver, "wayland") == 0;
+    if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     signal_event_ = SDL_RegisterEvents(1);
 
     SDL_Rect usable{0, 0, monitor::preferred_width, monitor::preferred_height};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         usable = SDL_Rect{0, 0, monitor::preferred_width, monitor::preferred_height};
     }
+    // Wayland scales a window itself and tells its pixels apart from its size; X11 leaves
+    // the scale to the program, which reads it below.
+    const Uint32 flags =
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-        const std::runtime_error error = sdl_failure(i18n::tr("cannot open a window"));
-        SDL_Quit();
-        throw error;
-    }
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
     SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
+
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
+            window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (x11 && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display_ = info.info.x11.display;
+        x_window_ = info.info.x11.window;
+        x_fd_ = ConnectionNumber(x_display_);
+        XSetErrorHandler(note_x_error);
+        XSetIOErrorHandler(note_x_connection_lost);
+        XSetIOErrorExitHandler(x_display_, keep_running_after_x_connection_lost, nullptr);
+        // The desktop's scale: the window opens as large on a HiDPI screen as at 96 dpi.
+        const char* resources = XResourceManagerString(x_display_);
+        float monitor_dpi = 0;
+        ScaleHints hints{.xft_dpi = xft_dpi(resources ? resources : ""),
+                         .gdk_scale = std::getenv("GDK_SCALE"),
+                         .qt_scale_factor = std::getenv("QT_SCALE_FACTOR")};
+        if (SDL_GetDisplayDPI(0, nullptr, &monitor_dpi, nullptr) == 0) {
+            hints.monitor_dpi = monitor_dpi;
+        }
+        const double scale = desktop_scale(hints);
+        if (scale > 1) {
+            const auto [sw, sh] =
+                initial_window_size(usable.w, usable.h, decoration_allowance, scale);
+            SDL_SetWindowSize(window_, sw, sh);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
     update_mouse_scale();
-    signals_->start(signal_event_);
+    // On X11 the wait here watches the signals' descriptor; elsewhere SDL's own wait is woken
+    // by an event the watch posts.
+    signals_->start(x_fd_ >= 0 ? std::nullopt : std::optional<uint32_t>(signal_event_));
 }
 
 WindowHost::~WindowHost() {
     signals_.reset();  // before the event queue goes
+    // After a signal or the display's loss nothing more is asked of the display: a frozen one
+    // would never answer. The process ends next, and with it the connection.
+    if (!display_usable_) return;
+    release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -181,8 +334,8 @@ void WindowHost::write_stderr(std::string_view text) {
 }
 
 void WindowHost::show_messages() {
-    if (messages_.empty()) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, messages_.c_str(), window_);
+    if (messages_.empty() || !display_usable_) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, messages_.c_str(), window_);
     messages_.clear();
 }
 
@@ -194,9 +347,88 @@ void WindowHost::update_mouse_scale() {
     mickeys_.set_picture_size(picture.w, picture.h);
 }
 
+void WindowHost::release_large_frame() {
+    if (large_image_) {
+        large_image_->data = nullptr;  // the frame's own pixels, not Xlib's to free
+        XDestroyImage(large_image_);
+        large_image_ = nullptr;
+    }
+    if (large_gc_) XFreeGC(x_display_, large_gc_);
+    large_gc_ = nullptr;
+}
+
+void WindowHost::fit_frame() {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    release_large_frame();
+    if (frame_surface_) SDL_FreeSurface(frame_surface_);
+    frame_surface_ = nullptr;
+    window_surface_ = nullptr;
+    if (x_display_ && int64_t{w} * h > largest_window_pixels) {
+        // Larger than any screen: the monitor alone, which is never larger than
+        // monitor::largest_width, is drawn here and put in place through Xlib.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x_display_, x_window_, &attributes) && attributes.visual &&
+            attributes.depth == 24 && attributes.visual->red_mask == 0xFF0000 &&
+            attributes.visual->green_mask == 0x00FF00 && attributes.visual->blue_mask == 0xFF) {
+            large_monitor_ = monitor_rect(w, h);
+            frame_.resize(large_monitor_.w, large_monitor_.h);
+            large_image_ = XCreateImage(
+                x_display_, attributes.visual, 24, ZPixmap, 0,
+                reinterpret_cast<char*>(const_cast<uint32_t*>(frame_.pixels().data())),
+                static_cast<unsigned>(frame_.width()), static_cast<unsigned>(frame_.height()), 32,
+                frame_.width() * static_cast<int>(sizeof(uint32_t)));
+            XGCValues values{};
+            values.foreground = BlackPixel(x_display_, DefaultScreen(x_display_));
+            large_gc_ = XCreateGC(x_display_, x_window_, GCForeground, &values);
+            if (large_image_ && large_gc_) return;
+            release_large_frame();
+        }
+    }
+    window_surface_ = SDL_GetWindowSurface(window_);
+    if (!window_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
+    if (window_surface_->format->format == SDL_PIXELFORMAT_RGB888 &&
+        !SDL_MUSTLOCK(window_surface_) && window_surface_->pitch % 4 == 0) {
+        // The window's pixels are 0xRRGGBB words: the frame is drawn straight into them.
+        frame_.attach(static_cast<uint32_t*>(window_surface_->pixels), window_surface_->w,
+                      window_surface_->h, window_surface_->pitch / 4);
+        return;
+    }
+    // Any other format: a frame of our own, which SDL converts as it copies.
+    frame_.resize(window_surface_->w, window_surface_->h);
+    frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame_.pixels().data()), frame_.width(), frame_.height(), 32,
+        frame_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (!frame_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
+}
+
 void WindowHost::push(const Rect& rect) {
+    if (large_image_) {
+        const Rect& m = large_monitor_;
+        if (rect == Rect{0, 0, frame_.width(), frame_.height()}) {
+            // The bars around the monitor, drawn by the X server.
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSizeInPixels(window_, &w, &h);
+            XRectangle bars[4] = {
+                {0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(m.y)},
+                {0, static_cast<short>(m.y + m.h), static_cast<unsigned short>(w),
+                 static_cast<unsigned short>(std::max(0, h - m.y - m.h))},
+                {0, static_cast<short>(m.y), static_cast<unsigned short>(m.x),
+                 static_cast<unsigned short>(m.h)},
+                {static_cast<short>(m.x + m.w), static_cast<short>(m.y),
+                 static_cast<unsigned short>(std::max(0, w - m.x - m.w)),
+                 static_cast<unsigned short>(m.h)}};
+            XFillRectangles(x_display_, x_window_, large_gc_, bars, 4);
+        }
+        XPutImage(x_display_, x_window_, large_gc_, large_image_, rect.x, rect.y, m.x + rect.x,
+                  m.y + rect.y, static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h));
+        XFlush(x_display_);
+        return;
+    }
     SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
-    SDL_BlitSurface(frame_surface_, &area, window_surface_, &area);
+    if (frame_surface_) SDL_BlitSurface(frame_surface_, &area, window_surface_, &area);
     SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
 
@@ -211,19 +443,11 @@ void WindowHost::present(const pc::DisplaySource& display) {
         return;
     }
     if (surface_stale_) {
-        window_surface_ = SDL_GetWindowSurface(window_);
-        if (!window_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
-        if (frame_surface_) SDL_FreeSurface(frame_surface_);
-        frame_surface_ = nullptr;
-        frame_.resize(window_surface_->w, window_surface_->h);
-        frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(frame_.pixels().data()), frame_.width(), frame_.height(), 32,
-            frame_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-        if (!frame_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
+        fit_frame();
         surface_stale_ = false;
         frame_stale_ = true;
     }
-    if (frame_stale_) frame_.invalidate();
+    if (frame_stale_ || (expose_ && large_image_)) frame_.invalidate();
     frame_stale_ = false;
     if (const std::optional<Rect> touched =
             frame_.draw(picture_.pixels(), picture_.border_rgb(), changed)) {
@@ -237,7 +461,31 @@ void WindowHost::present(const pc::DisplaySource& display) {
 
 void WindowHost::end_run(int status) { throw pc::ProgramExit{status}; }
 
+// Called after every call into SDL (and so into Xlib) while waiting: a signal ends the run
+// with 128 + its number, a lost display or a refused request with 1, and from then on the
+// display is asked nothing.
+void WindowHost::check_ending() {
+    if (const std::optional<int> signal = signals_->take()) {
+        display_usable_ = false;
+        end_run(128 + *signal);
+    }
+    if (x_connection_lost.load()) {
+        display_usable_ = false;
+        display_gone_ = i18n::tr("the display went away");
+        end_run(1);
+    }
+    if (const int code = x_error_code.load()) {
+        display_usable_ = false;
+        char text[128] = "";
+        XGetErrorText(x_display_, code, text, sizeof text);
+        display_gone_ =
+            i18n::format(i18n::tr("the display refused the window (X error: %s)"), text);
+        end_run(1);
+    }
+}
+
 void WindowHost::apply(const KeyTranslator::Result& result) {
+    if (!result.keys.empty()) hand_over_motion(std::nullopt);
     for (const pc::KeyEntry& key : result.keys) feed_.add_key(key);
     switch (result.action) {
         case WindowAction::none:
@@ -258,8 +506,17 @@ void WindowHost::apply(const KeyTranslator::Result& result) {
     }
 }
 
+// The travel held, once it is due (at once with `now` nothing), as the PC mouse's mickeys.
+void WindowHost::hand_over_motion(std::optional<int64_t> now) {
+    if (const auto travel = stretch_.take(now)) {
+        const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+        const auto [dx, dy] = mickeys_.motion(travel->first, travel->second);
+        if (dx != 0 || dy != 0) feed_.add_motion(dx, dy, ctrl);
+    }
+}
+
 void WindowHost::handle(const SDL_Event& event) {
-    if (event.type == signal_event_) end_run(128 + event.user.code);
+    if (event.type == signal_event_) check_ending();
     switch (event.type) {
         case SDL_KEYDOWN:
             apply(keys_.key_down(event.key));
@@ -294,10 +551,15 @@ void WindowHost::handle(const SDL_Event& event) {
                     surface_stale_ = true;
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
+                    // The travel that ended by leaving the window was a reach out of it.
+                    stretch_.drop();
                     pointer_left_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focus_gained_at_ = event.window.timestamp;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    stretch_.drop();
                     break;
                 case SDL_WINDOWEVENT_ENTER:
                     // The pointer's travel outside the window is not motion over it: the
@@ -316,13 +578,17 @@ void WindowHost::handle(const SDL_Event& event) {
                 skip_entry_motion_ = false;
                 break;
             }
-            const auto [dx, dy] = mickeys_.motion(event.motion.xrel, event.motion.yrel);
-            if (dx != 0 || dy != 0) feed_.add_motion(dx, dy, ctrl);
+            // Only the pointer over the window that has the keyboard is the PC's mouse:
+            // crossing a window in the background, or one being left, moves nothing.
+            const Uint32 flags = SDL_GetWindowFlags(window_);
+            if (!(flags & SDL_WINDOW_INPUT_FOCUS) || !(flags & SDL_WINDOW_MOUSE_FOCUS)) break;
+            stretch_.add(event.motion.xrel, event.motion.yrel, now_ms());
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT &&
                 !is_focusing_click(event.button.timestamp)) {
+                hand_over_motion(std::nullopt);
                 feed_.add_left_press(ctrl);
             }
             break;
@@ -350,33 +616,65 @@ bool WindowHost::sync_shift_flags(pc::InputSide& input) {
     return true;
 }
 
+// The next event, waiting for one until wake_at (for ever with nothing); false when none came.
+// On X11 the wait is a poll of the display's connection and the signals' descriptor, so that a
+// signal is answered without asking the display anything, a frozen one too.
+bool WindowHost::next_event(SDL_Event& event, std::optional<int64_t> wake_at) {
+    for (;;) {
+        const bool got = SDL_PollEvent(&event) != 0;
+        check_ending();
+        if (got) return true;
+        const int64_t now = now_ms();
+        if (wake_at && now >= *wake_at) return false;
+        const int timeout =
+            wake_at ? static_cast<int>(std::clamp<int64_t>(*wake_at - now, 0, 1 << 30)) : -1;
+        if (x_fd_ < 0) {
+            const bool woke = SDL_WaitEventTimeout(&event, timeout) != 0;
+            check_ending();
+            return woke;
+        }
+        // Events Xlib has read already would not make the connection readable.
+        if (XEventsQueued(x_display_, QueuedAlready) > 0) continue;
+        struct pollfd fds[2] = {{x_fd_, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+        const int ready = poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category());
+        if (ready == 0) return false;
+        check_ending();
+        if (fds[0].revents & (POLLHUP | POLLERR)) x_connection_lost = true;
+    }
+}
+
 void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                       std::optional<int64_t> deadline_ms) {
+    const Waiting waiting(*signals_);
+    check_ending();
     present(display);
+    check_ending();
     if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
         expire_notice(now);
+        hand_over_motion(now);
+        if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
         std::optional<int64_t> wake = wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
         if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
-        SDL_Event event;
-        int got = 0;
-        if (wake) {
-            const int64_t timeout = std::clamp<int64_t>(*wake - now, 0, 1 << 30);
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(timeout));
-        } else {
-            got = SDL_WaitEvent(&event);
+        if (const std::optional<int64_t> due = stretch_.due_ms()) {
+            wake = wake ? std::min(*wake, *due) : *due;
         }
-        if (got) {
+        SDL_Event event;
+        if (next_event(event, wake)) {
             handle(event);
             while (SDL_PollEvent(&event)) handle(event);
+            check_ending();
             apply(keys_.settle());
             skip_entry_motion_ = false;  // it comes in the entry's own batch, if at all
         }
+        hand_over_motion(now_ms());
         // Before the feed, so that a key or a click taken now shows its own Ctrl state.
         const bool flags_changed = sync_shift_flags(input);
         present(display);
+        check_ending();
         if (feed_.deliver(input) || flags_changed) return;
     }
 }

@@ -17,6 +17,9 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct _XDisplay;
+struct _XImage;
+struct _XGC;
 
 namespace host::window {
 
@@ -24,17 +27,22 @@ class SignalWatch;
 
 class WindowHost : public pc::Host {
   public:
+    struct Options {
+        std::string title = "biorhythm";
+    };
     // Starts SDL's video and opens the window, hidden until the first picture is drawn.
     // Throws std::runtime_error with SDL's reason when there is no window to be had.
-    WindowHost();
+    WindowHost() : WindowHost(Options{}) {}
+    explicit WindowHost(const Options& options);
     // Closes the window and gives SDL and the signals back.
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
     int64_t now_ms() override;
-    // Ends the run with pc::ProgramExit{0} when the window is closed, and with 128 + the
-    // signal on SIGINT, SIGTERM or SIGHUP.
+    // Ends the run with pc::ProgramExit{0} when the window is closed, with 128 + the signal on
+    // SIGINT, SIGTERM or SIGHUP (whatever the display does, a frozen one too), and with 1
+    // when the display goes away or refuses the window (an X error).
     void wait(const pc::DisplaySource& display, pc::InputSide& input,
               std::optional<int64_t> deadline_ms) override;
     // Written at once; kept as well for a message box where no terminal shows them.
@@ -43,15 +51,26 @@ class WindowHost : public pc::Host {
 
     // What the program wrote where no terminal could show it, in a message box (once).
     void show_messages();
+    // Why the run ended without the display ("the display went away"), once it has; the
+    // window is then left as it is, since asking the display anything could wait for ever.
+    const std::string& display_gone() const { return display_gone_; }
 
   private:
+    void open_window(const Options& options);
+    bool next_event(SDL_Event& event, std::optional<int64_t> wake_at);
+    void check_ending();
     void handle(const SDL_Event& event);
+    void hand_over_motion(std::optional<int64_t> now);
     void apply(const KeyTranslator::Result& result);
     bool sync_shift_flags(pc::InputSide& input);
     bool is_focusing_click(uint32_t pressed_at);
     void present(const pc::DisplaySource& display);
+    // Brings the frame to the window's size: drawn in the window's own pixels, or, for a
+    // window larger than any screen, a frame of the monitor alone put there through Xlib.
+    void fit_frame();
     // Copies a rectangle of the frame to the window and has it shown.
     void push(const Rect& rect);
+    void release_large_frame();
     void update_mouse_scale();
     [[noreturn]] void end_run(int status);
     // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
@@ -68,6 +87,15 @@ class WindowHost : public pc::Host {
     // surface, for SDL to copy from in whatever format the window has.
     SDL_Surface* window_surface_ = nullptr;
     SDL_Surface* frame_surface_ = nullptr;
+    // X11's own: the connection SDL opened (waited on here, so that a signal is seen while the
+    // display is frozen), the window, and for a window larger than any screen the image and
+    // the pen that put the monitor and its bars there.
+    _XDisplay* x_display_ = nullptr;
+    unsigned long x_window_ = 0;
+    int x_fd_ = -1;
+    _XImage* large_image_ = nullptr;
+    _XGC* large_gc_ = nullptr;
+    Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;
     bool expose_ = false;
@@ -76,6 +104,9 @@ class WindowHost : public pc::Host {
     bool full_screen_ = false;
     bool pointer_left_ = false;
     bool skip_entry_motion_ = false;
+    // Whether the display may still be asked anything: not after a signal or its loss.
+    bool display_usable_ = true;
+    std::string display_gone_;
     // When the window last gained the keyboard focus (SDL ticks), until a press is looked at.
     std::optional<uint32_t> focus_gained_at_;
     std::optional<uint8_t> synced_flags_;
@@ -84,6 +115,7 @@ class WindowHost : public pc::Host {
     Frame frame_;
     KeyTranslator keys_;
     MickeyMeter mickeys_;
+    MotionStretch stretch_;
     InputFeed feed_;
     std::string messages_;
     uint32_t signal_event_ = 0;
