@@ -60,7 +60,7 @@ deb-check: deb
 # then emscripten builds the page and runs them.
 define build_web
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target text_font_gen graph_font_gen title_picture
+	cmake --build --preset release -j $(JOBS) --target text_font_gen graph_font_gen title_picture icon
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 endef

@@ -1,7 +1,9 @@
 #!/usr/bin/env node
-// Figures of the browser build in headless Chromium: the page's load time to the opening picture
-// and to the form, key-to-canvas latency, submit-to-chart time, and the CPU an idle tab uses
-// beside that of an empty one. Prints figures; asserts nothing.
+// Figures of the browser build in headless Chromium: the bytes a first load takes on the wire
+// (compressed as served, the service worker's copies among them) beside the files' own sizes,
+// the page's load time to the opening picture and to the form, key-to-canvas latency,
+// submit-to-chart time, and the CPU an idle tab uses beside that of an empty one. Prints
+// figures; asserts nothing.
 //
 // Usage: scripts/bench-web.mjs [build/web] [loads, default 5] [idle seconds, default 10]
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -90,6 +92,16 @@ async function main() {
     await sleep(1000);
     const blank = await idleCpu(browser, idleSeconds);
 
+    // The first load of a fresh profile: everything the page fetches, until its service worker
+    // has kept every file.
+    const sentBefore = server.bytesSent();
+    await client.Page.navigate({ url: origin });
+    await waitFor(client, `navigator.serviceWorker.ready.then(async (r) => r.active &&
+      r.active.state === 'activated' && (await caches.keys()).length > 0)`, Boolean,
+    { timeout: 30000, what: 'the service worker' });
+    await sleep(500);
+    const firstLoadBytes = server.bytesSent() - sentBefore;
+
     const toOpening = [];
     const toForm = [];
     for (let i = 0; i < loads; i += 1) {
@@ -134,17 +146,33 @@ async function main() {
       `window.biorhythmPage.frames > ${frames} && (${settled}) && ` +
       'window.biorhythmPage.lastDrawAt - window.biorhythmPage.lastKeyAt', Boolean,
       { timeout: 30000, what: 'the chart' });
-    const size = await evaluate(client, 'window.biorhythmPage.resultSize');
+    const reportSize = await evaluate(client, 'window.biorhythmPage.resultSize');
 
     const wasmBytes = statSync(`${siteDir}/biorhythm.wasm`).size;
     const jsBytes = statSync(`${siteDir}/biorhythm.js`).size;
+    const size = (file) => {
+      try {
+        return statSync(`${siteDir}/${file}`).size;
+      } catch {
+        return null;
+      }
+    };
+    const files = readdirSync(siteDir).filter((f) => !/\.(gz|br)$/.test(f)).sort();
+    const plain = files.reduce((sum, f) => sum + size(f), 0);
     console.log(`biorhythm page in headless Chromium (${siteDir}: biorhythm.wasm ` +
       `${(wasmBytes / 1024).toFixed(0)} KiB, biorhythm.js ${(jsBytes / 1024).toFixed(0)} KiB)`);
+    for (const f of files) {
+      console.log(`  ${f.padEnd(22)} ${String(size(f)).padStart(7)} bytes, gzip ` +
+        `${String(size(`${f}.gz`) ?? '-').padStart(7)}, brotli ${String(size(`${f}.br`) ?? '-').padStart(7)}`);
+    }
+    console.log(`first load on the wire (fresh profile, until the service worker has the files): ` +
+      `${firstLoadBytes} bytes (${(firstLoadBytes / 1024).toFixed(1)} KiB); ` +
+      `the files themselves ${plain} bytes`);
     console.log(`load to the opening picture:   ${summary(toOpening)}`);
     console.log(`load to the form (after the opening picture's own 4 s): ${summary(toForm)}`);
     console.log(`key to canvas drawn:           ${summary(toDraw, 'ms', 2)}`);
     console.log(`key to next frame painted:     ${summary(toPaint, 'ms', 2)}`);
-    console.log(`Enter to chart drawn (365 days, ${size} bytes of report): ${chart.toFixed(1)} ms`);
+    console.log(`Enter to chart drawn (365 days, ${reportSize} bytes of report): ${chart.toFixed(1)} ms`);
     console.log(`idle CPU over ${idleSeconds} s, all Chromium processes: form shown ` +
       `${idle.processes.toFixed(2)} %, empty tab ${blank.processes.toFixed(2)} %`);
     console.log(`idle CPU over ${idleSeconds} s, page main thread tasks: form shown ` +

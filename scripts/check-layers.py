@@ -16,8 +16,8 @@ MATRIX = """
 main.cpp            *
 web_main.cpp        *
 window_main.cpp     *
-app                 graphics textscreen report calendar i18n platform
-graphics            textscreen report calendar platform
+app                 pictures textscreen report calendar i18n platform
+pictures            textscreen report calendar platform
 textscreen          platform
 report              calendar
 calendar            -

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the npm packages package-lock.json pins (the DevTools-protocol client the browser
-# build's end-to-end test and benchmark use) into node_modules, when they are not there yet.
+# build's end-to-end test and benchmark use, and axe-core, which audits the page) into
+# node_modules, when they are not there yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -f node_modules/.package-lock.json && ! package-lock.json -nt node_modules/.package-lock.json ]]; then

@@ -24,22 +24,23 @@ class Texts(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.found = []  # (text, line)
-        self.open = []
+        self.open = []  # (tag, whether its text is kept as it is)
 
     def handle_starttag(self, tag, attrs):
         for name, value in attrs:
             if name in ATTRIBUTES and value and collapse(value):
                 self.found.append((collapse(value), self.getpos()[0]))
         if tag not in ("meta", "link", "br", "img", "input"):
-            self.open.append(tag)
+            # translate="no" (names of keys): the text stays, the labels are translated.
+            self.open.append((tag, ("translate", "no") in attrs))
 
     def handle_endtag(self, tag):
         while self.open:
-            if self.open.pop() == tag:
+            if self.open.pop()[0] == tag:
                 break
 
     def handle_data(self, data):
-        if any(tag in SKIPPED for tag in self.open):
+        if any(tag in SKIPPED or kept for tag, kept in self.open):
             return
         text = collapse(data)
         if re.search(r"[A-Za-z]", text):

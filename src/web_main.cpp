@@ -13,7 +13,7 @@ void run_once(host::WebHost& host) {
     machine.set_host(&host);
     host.run_started();
     std::string error;
-    const int status = app::run_to_exit_status(machine, nullptr, error);
+    const int status = app::run_to_exit_status(machine, host.graphics_observer(), error);
     if (!error.empty()) host.write_stderr(error);
     machine.set_host(nullptr);
     host.run_ended(machine, status);

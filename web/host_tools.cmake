@@ -5,7 +5,7 @@ if(NOT BIORHYTHM_HOST_TOOLS_DIR)
     message(FATAL_ERROR "The browser build needs BIORHYTHM_HOST_TOOLS_DIR, a native build folder "
                         "with the generators built (make web does this)")
 endif()
-foreach(tool text_font:text_font_gen graph_fonts:graph_font_gen title_picture:title_picture)
+foreach(tool text_font:text_font_gen graph_fonts:graph_font_gen title_picture:title_picture icon:icon)
     string(REPLACE ":" ";" folder_and_name ${tool})
     list(GET folder_and_name 0 folder)
     list(GET folder_and_name 1 name)

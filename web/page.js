@@ -1,21 +1,72 @@
-// The page around biorhythm: loads the program, hands it the canvas's key and pointer events,
-// draws its pictures, and shows and keeps its result file bio.tab.
+// The page around biorhythm: loads the program, hands it the keys, the key pad, the system
+// keyboard, pastes and the mouse, draws its pictures, says in words what its screen shows, and
+// shows and keeps its result file bio.tab.
 'use strict';
 
 (() => {
-  const { tr, trn, fill } = window.biorhythmText;
-  const screen = document.getElementById('screen');
-  const statusLine = document.getElementById('status');
-  const endedPanel = document.getElementById('ended');
-  const newRunButton = document.getElementById('new-run');
-  const outputView = document.getElementById('output');
-  const downloadButton = document.getElementById('download');
-  const resultView = document.getElementById('result-view');
-  const runsList = document.getElementById('runs');
-  const runsNote = document.getElementById('runs-note');
+  // Every text the page itself says (the PC's own texts come from the program), in the reader's
+  // language (translate.js); one with a number is a function of the values. {name} is filled in
+  // where the text is used.
+  const { tr, trn } = window.biorhythmText;
+  const texts = {
+    loading: tr('Loading biorhythm…'),
+    ended: tr('The program has ended.'),
+    endedWithStatus: tr('The program has ended with exit status {status}.'),
+    noWasm: tr('This browser cannot run WebAssembly, which biorhythm needs.'),
+    wasmFailed: tr('The program file biorhythm.wasm could not be loaded or started ({what}).'),
+    scriptFailed: tr('The program file biorhythm.js could not be loaded.'),
+    couldNotStart: tr('biorhythm could not start: {what}'),
+    stopped: tr('biorhythm stopped: {what}'),
+    notKept: tr("This run's bio.tab could not be kept in the browser: {error}"),
+    runsUnreadable: tr('The earlier runs could not be read: {error}'),
+    noDatabase: tr('Earlier runs cannot be kept in this browser ({error}); ' +
+      'download bio.tab before you leave the page.'),
+    runSize: ({ size }) => trn(' ({size} byte)', ' ({size} bytes)', size),
+    download: tr('Download'),
+    delete: tr('Delete'),
+    deleted: tr('The run of {when} was deleted.'),
+    fullScreen: tr('Full screen'),
+    leaveFullScreen: tr('Leave full screen'),
+    openingPicture: tr('The opening picture of biorhythm.'),
+    picture: tr('A picture without texts.'),
+    screenChanged: tr('The screen shows: {text}'),
+  };
+  function say(name, values = {}) {
+    const text = typeof texts[name] === 'function' ? texts[name](values) : texts[name];
+    return text.replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
+  }
+
+  const byId = (id) => document.getElementById(id);
+  const pc = byId('pc');
+  const screen = byId('screen');
+  const typing = byId('typing');
+  const spoken = byId('spoken');
+  const statusLine = byId('status');
+  const endedPanel = byId('ended');
+  const newRunButton = byId('new-run');
+  const outputView = byId('output');
+  const downloadButton = byId('download');
+  const savePictureButton = byId('save-picture');
+  const fullScreenButton = byId('full-screen');
+  const padToggle = byId('pad-toggle');
+  const pad = byId('pad');
+  const resultView = byId('result-view');
+  const runsList = byId('runs');
+  const runsNote = byId('runs-note');
+  const deletedNote = byId('deleted');
+  const deletedText = byId('deleted-text');
+  const undoButton = byId('undo');
+  const mirrorLines = byId('mirror-lines');
+  const mirrorChartNote = byId('mirror-chart-note');
 
   const resultPath = '/bio.tab';
   const cp866 = new TextDecoder('ibm866');
+
+  // The PC's own 640x350 pixels: what the program drew, kept apart from the canvas that shows
+  // them enlarged, and what "Save picture" saves.
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = 350;
 
   // Figures for the tests and the benchmark; nothing of the page depends on them.
   const stats = {
@@ -32,6 +83,8 @@
     resultSize: 0,
     savedSize: 0,
     exitStatus: null,
+    mirrorUpdates: 0,
+    picture,
   };
   window.biorhythmPage = stats;
 
@@ -56,7 +109,7 @@
   // Event kinds as the host reads them (page_events in web_host.cpp).
   const kinds = { key: 1, modifiers: 2, pointerMove: 3, pointerLeave: 4, leftPress: 5 };
   // Far more than anyone types while the program is busy; beyond it input is dropped, as the
-  // host's own feed does, so that nothing grows without bound.
+  // host's own feed does, so that nothing grows without bound (a long paste among it).
   const queueLimit = 4096;
   const queue = [];
   let wakeProgram = null;
@@ -107,60 +160,148 @@
     wake();
   }
 
+  function pushKey(code, key, modifiers) {
+    stats.lastKeyAt = performance.now();
+    push({ kind: kinds.key, code, key, modifiers });
+  }
+
+  // Characters as the PC's keys, one after another (the program drops those its code page
+  // lacks). Only the first line: a line end would be Enter, which submits the form.
+  function typeCharacters(text) {
+    const line = text.split(/\r\n|\r|\n/, 1)[0];
+    for (const character of line) {
+      if (character >= ' ') pushKey('', character, 0);
+    }
+  }
+
   const modifierCodes = new Set([
     'ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
     'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock', 'ScrollLock', 'OSLeft', 'OSRight',
   ]);
 
-  // Keys the browser keeps for itself: reload, full screen, developer tools, and the window and
-  // tab shortcuts. Everything else on the canvas belongs to the program (F1, the arrows,
-  // Backspace, Space, Tab, ...), so the browser does not act on it.
-  const browserCtrlCodes = new Set([
-    'KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ', 'Tab', 'PageUp', 'PageDown',
-    'Minus', 'Equal', 'Digit0',
+  // The keys the program reads: its named keys, the Ctrl keys its editors move with, and
+  // characters typed into its fields. Everything else (Tab, F5, Ctrl+F, ...) is the browser's.
+  const programKeys = new Set([
+    'Escape', 'F1', 'Enter', 'Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
+    'ArrowDown',
   ]);
-  function browserKeeps(e) {
-    if (e.metaKey) return true;
-    if (e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return true;
-    if (e.ctrlKey && e.shiftKey && (e.code === 'KeyI' || e.code === 'KeyJ')) return true;
-    return e.ctrlKey && !e.altKey && browserCtrlCodes.has(e.code);
+  const programCtrlKeys = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'End']);
+  function programKey(e) {
+    if (e.metaKey || e.isComposing || e.keyCode === 229) return false;
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    if (e.altKey && !altGraph) return false;
+    if (e.ctrlKey && !altGraph) return programCtrlKeys.has(e.key);
+    return programKeys.has(e.key) || [...e.key].length === 1;
   }
 
-  screen.addEventListener('keydown', (e) => {
+  pc.addEventListener('keydown', (e) => {
     if (modifierCodes.has(e.code)) {
       if (e.code in shiftsDown) shiftsDown[e.code] = true;
       push({ kind: kinds.modifiers, modifiers: modifiersOf(e) });
       return;
     }
-    if (browserKeeps(e)) return;
+    if (!programKey(e)) return;
     e.preventDefault();
-    stats.lastKeyAt = performance.now();
-    push({ kind: kinds.key, code: e.code, key: e.key, modifiers: modifiersOf(e) });
+    pushKey(e.code, e.key, modifiersOf(e));
   });
-  screen.addEventListener('keyup', (e) => {
+  pc.addEventListener('keyup', (e) => {
     if (!modifierCodes.has(e.code)) return;
     if (e.code in shiftsDown) shiftsDown[e.code] = false;
     push({ kind: kinds.modifiers, modifiers: modifiersOf(e) });
   });
-  screen.addEventListener('blur', () => {
+  pc.addEventListener('focusout', (e) => {
+    if (pc.contains(e.relatedTarget)) return;
     shiftsDown.ShiftLeft = shiftsDown.ShiftRight = false;
     push({ kind: kinds.modifiers, modifiers: 0 });
   });
+
+  // The system keyboard (a phone's, an IME) types into the hidden input: what it typed goes to
+  // the program as characters, and the input is emptied again. A composition is taken whole
+  // when it ends.
+  function takeTyped() {
+    const text = typing.value;
+    typing.value = '';
+    typeCharacters(text);
+  }
+  typing.addEventListener('beforeinput', (e) => {
+    const named = {
+      deleteContentBackward: 'Backspace', deleteContentForward: 'Delete',
+      insertLineBreak: 'Enter', insertParagraph: 'Enter',
+    }[e.inputType];
+    if (!named) return;
+    e.preventDefault();
+    pushKey(named, named, 0);
+  });
+  typing.addEventListener('input', (e) => {
+    if (!e.isComposing) takeTyped();
+  });
+  typing.addEventListener('compositionend', takeTyped);
+  typing.addEventListener('focus', () => pc.classList.add('typing'));
+  typing.addEventListener('blur', () => pc.classList.remove('typing'));
+
+  // A paste (Ctrl+V, a phone's Paste) types its first line.
+  pc.addEventListener('paste', (e) => {
+    e.preventDefault();
+    typeCharacters(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+  });
+
+  // The key pad: each button is the PC key it names. A finger's press counts when it lifts
+  // (not a drag or a scroll, which cancel it) without waiting for a click; the click that may
+  // follow is that same press. The keyboard and the mouse press it by its click. A press keeps
+  // the focus where it was, so that the system keyboard stays open.
+  const sameTouchClickMs = 1000;
+  let lastTouched = { button: null, at: 0 };
+  function pressPadKey(button) {
+    const { key } = button.dataset;
+    pushKey(button.dataset.code || key, key, 'ctrl' in button.dataset ? modifierBits.ctrl : 0);
+  }
+  pad.addEventListener('mousedown', (e) => {
+    if (e.target.closest('button')) e.preventDefault();
+  });
+  pad.addEventListener('contextmenu', (e) => e.preventDefault());
+  pad.addEventListener('pointerup', (e) => {
+    const button = e.target.closest('button');
+    if (!button || e.pointerType === 'mouse') return;
+    lastTouched = { button, at: performance.now() };
+    pressPadKey(button);
+  });
+  pad.addEventListener('click', (e) => {
+    const button = e.target.closest('button');
+    if (!button) return;
+    if (lastTouched.button === button && performance.now() - lastTouched.at < sameTouchClickMs) {
+      lastTouched = { button: null, at: 0 };
+      return;
+    }
+    pressPadKey(button);
+  });
+  function showPad(shown) {
+    pad.hidden = !shown;
+    padToggle.setAttribute('aria-expanded', String(shown));
+  }
+  padToggle.addEventListener('click', () => showPad(pad.hidden));
+  showPad(navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches);
 
   // Pointer positions in the picture's own 640x350 pixels, whatever size the canvas is shown at.
   function pictureAt(e) {
     const box = screen.getBoundingClientRect();
     return {
-      x: ((e.clientX - box.left) * screen.width) / box.width,
-      y: ((e.clientY - box.top) * screen.height) / box.height,
+      x: ((e.clientX - box.left) * picture.width) / box.width,
+      y: ((e.clientY - box.top) * picture.height) / box.height,
     };
   }
+  // The mouse is the PC's mouse. A finger or a pen is not: a tap opens the system keyboard.
+  let lastPointerType = 'mouse';
   screen.addEventListener('pointermove', (e) => {
+    if (e.pointerType !== 'mouse') return;
     const at = pictureAt(e);
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
   });
-  screen.addEventListener('pointerleave', () => push({ kind: kinds.pointerLeave }));
+  screen.addEventListener('pointerleave', (e) => {
+    if (e.pointerType === 'mouse') push({ kind: kinds.pointerLeave });
+  });
   screen.addEventListener('pointerdown', (e) => {
+    lastPointerType = e.pointerType;
+    if (e.pointerType !== 'mouse') return;
     screen.focus();
     if (e.button !== 0) return;
     e.preventDefault();
@@ -168,17 +309,71 @@
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
     push({ kind: kinds.leftPress, modifiers: modifiersOf(e) });
   });
+  // The end of a touch opens the system keyboard (it comes before a click, if one comes).
+  screen.addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'mouse') typing.focus();
+  });
+  screen.addEventListener('click', () => {
+    if (lastPointerType !== 'mouse') typing.focus();
+  });
   screen.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // ---- the picture
+  function focusScreen() {
+    if (document.activeElement !== typing) screen.focus();
+  }
 
+  // ---- the picture: the PC's pixels enlarged by whole factors to at least the size shown,
+  // then smoothed down to it, so that every stroke keeps one width at any device pixel ratio.
+
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const image = pictureContext.createImageData(picture.width, picture.height);
   const context = screen.getContext('2d', { alpha: false });
-  const image = context.createImageData(screen.width, screen.height);
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+
+  function show() {
+    const { width, height } = screen;
+    const kx = Math.ceil(width / picture.width);
+    const ky = Math.ceil(height / picture.height);
+    let source = picture;
+    if (kx > 1 || ky > 1) {
+      if (enlarged.width !== picture.width * kx || enlarged.height !== picture.height * ky) {
+        enlarged.width = picture.width * kx;
+        enlarged.height = picture.height * ky;
+      }
+      enlargedContext.imageSmoothingEnabled = false;
+      enlargedContext.drawImage(picture, 0, 0, enlarged.width, enlarged.height);
+      source = enlarged;
+    }
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(source, 0, 0, width, height);
+  }
+
+  function fitToDevicePixels(entry) {
+    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    const width = box ? box.inlineSize : Math.round(entry.contentRect.width * devicePixelRatio);
+    const height = box ? box.blockSize : Math.round(entry.contentRect.height * devicePixelRatio);
+    if (width < 1 || height < 1 || (width === screen.width && height === screen.height)) return;
+    screen.width = width;
+    screen.height = height;
+    show();
+  }
+  if (window.ResizeObserver) {
+    const observer = new ResizeObserver((entries) => fitToDevicePixels(entries[0]));
+    try {
+      observer.observe(screen, { box: 'device-pixel-content-box' });
+    } catch {
+      observer.observe(screen);
+    }
+  }
 
   function draw(rgba, width, height) {
-    if (width !== screen.width || height !== screen.height) return;
+    if (width !== picture.width || height !== picture.height) return;
     image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    pictureContext.putImageData(image, 0, 0);
+    show();
+    savePictureButton.disabled = false;
     stats.frames += 1;
     stats.lastDrawAt = performance.now();
     if (stats.firstDrawTimes.length < 8) stats.firstDrawTimes.push(stats.lastDrawAt);
@@ -188,12 +383,95 @@
     });
   }
 
+  function timestamp(date) {
+    const two = (n) => String(n).padStart(2, '0');
+    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}-` +
+      `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
+  }
+
+  savePictureButton.addEventListener('click', () => {
+    picture.toBlob((blob) => {
+      if (blob) download(blob, `biorhythm-${timestamp(new Date())}.png`);
+    }, 'image/png');
+  });
+
+  // ---- the screen in words: the text screen's rows, or the picture's texts
+
+  // The box and shading characters of code page 866 are frames, not words.
+  const frames = /[\u2500-\u259f\u25a0]/g;
+  const cursorAttribute = 0x6e;
+  let shownRows = [];
+  let shownCursor = -1;
+
+  function cleanLine(text) {
+    return text.replace(/[\u0000-\u001f\u007f]/g, ' ').replace(frames, ' ').replace(/\s+/g, ' ')
+      .trim();
+  }
+
+  function showLines(lines) {
+    const elements = lines.map((line) => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    });
+    mirrorLines.replaceChildren(...elements);
+    stats.mirrorUpdates += 1;
+  }
+
+  // The rows that changed are said when a window or a dialog opens; otherwise the row of the
+  // focused field, with its value.
+  const cp866Characters = Array.from({ length: 256 }, (_, i) => cp866.decode(Uint8Array.of(i)));
+
+  function showTextScreen(cells) {
+    let cursor = -1;
+    const rows = [];
+    for (let row = 0; row * 80 < cells.length; row += 1) {
+      let text = '';
+      for (let i = row * 80; i < row * 80 + 80 && i < cells.length; i += 1) {
+        const character = cells[i] & 0xff;
+        const attribute = cells[i] >> 8;
+        if (attribute === cursorAttribute && cursor < 0) cursor = i;
+        // A field begins where the colours change: "Your name:" and what it holds read apart.
+        // The cursor's cell is part of its field.
+        const before = i > row * 80 ? cells[i - 1] >> 8 : attribute;
+        if (attribute !== before && attribute !== cursorAttribute && before !== cursorAttribute) {
+          text += ' ';
+        }
+        text += cp866Characters[character];
+      }
+      rows.push(cleanLine(text));
+    }
+    const changed = rows.filter((text, row) => text !== shownRows[row] && text);
+    const cursorRow = cursor < 0 ? -1 : Math.floor(cursor / 80);
+    if (changed.length > 2 || (changed.length && cursorRow < 0)) {
+      spoken.textContent = say('screenChanged', { text: changed.join(' / ') });
+    } else if ((changed.length || cursor !== shownCursor) && cursorRow >= 0) {
+      spoken.textContent = rows[cursorRow];
+    }
+    shownRows = rows;
+    shownCursor = cursor;
+    mirrorChartNote.hidden = true;
+    showLines(rows.filter(Boolean));
+  }
+
+  function showPictureTexts(bytes) {
+    const lines = bytes.length ? cp866.decode(bytes).split('\n').map(cleanLine).filter(Boolean) : [];
+    shownRows = [];
+    shownCursor = -1;
+    const chart = lines.length > 0;
+    mirrorChartNote.hidden = !chart;
+    if (!chart) lines.push(say(stats.frames <= 1 ? 'openingPicture' : 'picture'));
+    showLines(lines);
+    spoken.textContent = lines.join(' / ');
+  }
+
   // ---- bio.tab: this run's file, and the files of earlier runs kept in IndexedDB
 
   let currentRun = null;
   let resultSignature = null;
   let database = null;
   let objectUrls = [];
+  let lastDeleted = null;
 
   function openDatabase() {
     return new Promise((resolve, reject) => {
@@ -227,12 +505,13 @@
         if (currentRun && currentRun.id === run.id) stats.savedSize = size;
       })
       .catch((error) => {
-        runsNote.textContent = fill(tr("This run's bio.tab could not be kept in the browser: {error}"), { error });
+        runsNote.textContent = say('notKept', { error });
       });
   }
 
   function download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const blob = bytes instanceof Blob ? bytes : new Blob([bytes], { type: 'application/octet-stream' });
+    const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -242,13 +521,17 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
+  function whenOf(run) {
+    return new Date(run.started).toLocaleString();
+  }
+
   async function showEarlierRuns() {
     if (!database) return;
     let runs;
     try {
       runs = await storeRequest('readonly', (store) => store.getAll());
     } catch (error) {
-      runsNote.textContent = fill(tr('The earlier runs could not be read: {error}'), { error });
+      runsNote.textContent = say('runsUnreadable', { error });
       return;
     }
     objectUrls.forEach((url) => URL.revokeObjectURL(url));
@@ -261,30 +544,42 @@
         const item = document.createElement('li');
         const when = document.createElement('time');
         when.dateTime = run.started;
-        when.textContent = new Date(run.started).toLocaleString();
+        when.textContent = whenOf(run);
         const url = URL.createObjectURL(new Blob([run.bytes], { type: 'application/octet-stream' }));
         objectUrls.push(url);
         const link = document.createElement('a');
         link.href = url;
         link.download = 'bio.tab';
-        link.textContent = tr('Download');
+        link.textContent = say('download');
         link.className = 'earlier-download';
-        link.addEventListener('click', () => setTimeout(() => screen.focus(), 0));
         const remove = document.createElement('button');
         remove.type = 'button';
-        remove.textContent = tr('Delete');
+        remove.textContent = say('delete');
         remove.addEventListener('click', async () => {
           await storeRequest('readwrite', (store) => store.delete(run.id));
+          lastDeleted = run;
+          deletedText.textContent = say('deleted', { when: whenOf(run) });
+          deletedNote.hidden = false;
           await showEarlierRuns();
-          screen.focus();
+          undoButton.focus();
         });
         const actions = document.createElement('span');
         actions.className = 'actions';
         actions.append(link, remove);
-        item.append(when, ` ${fill(trn('({n} byte)', '({n} bytes)', run.bytes.length), { n: run.bytes.length })}`, actions);
+        item.append(when, say('runSize', { size: run.bytes.length }), actions);
         runsList.append(item);
       });
   }
+
+  undoButton.addEventListener('click', async () => {
+    const run = lastDeleted;
+    lastDeleted = null;
+    deletedNote.hidden = true;
+    if (!run) return;
+    await storeRequest('readwrite', (store) => store.put(run));
+    await showEarlierRuns();
+    focusScreen();
+  });
 
   // Called at every wait of the program: the host has flushed its streams just before.
   function filesMayHaveChanged() {
@@ -309,8 +604,22 @@
 
   downloadButton.addEventListener('click', () => {
     if (currentRun) download(currentRun.bytes, 'bio.tab');
-    screen.focus();
   });
+
+  // ---- full screen: the PC and its keys alone
+
+  const monitor = byId('monitor');
+  if (document.fullscreenEnabled && monitor.requestFullscreen) {
+    fullScreenButton.hidden = false;
+    fullScreenButton.textContent = say('fullScreen');
+    fullScreenButton.addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else monitor.requestFullscreen().then(focusScreen, () => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullScreenButton.textContent = say(document.fullscreenElement ? 'leaveFullScreen' : 'fullScreen');
+    });
+  }
 
   // ---- runs
 
@@ -337,13 +646,12 @@
     endedPanel.hidden = true;
     setState('running', '');
     showEarlierRuns();
-    screen.focus();
+    focusScreen();
   }
 
   function runEnded(status) {
     stats.exitStatus = status;
-    setState('ended', status === 0 ? tr('The program has ended.')
-      : fill(tr('The program has ended with exit status {status}.'), { status }));
+    setState('ended', status === 0 ? say('ended') : say('endedWithStatus', { status }));
     endedPanel.hidden = false;
     newRunButton.focus();
   }
@@ -388,6 +696,8 @@
         });
       },
       draw,
+      showTextScreen,
+      showPictureTexts,
       output,
       filesMayHaveChanged,
       runStarted,
@@ -400,40 +710,43 @@
     },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    onAbort: (what) => fail(stats.state === 'loading'
-      ? fill(tr('The program file biorhythm.wasm could not be loaded or started ({what}).'), { what })
-      : fill(tr('biorhythm stopped: {what}'), { what })),
+    onAbort: (what) => fail(stats.state === 'loading' ? say('wasmFailed', { what })
+      : say('stopped', { what })),
   };
 
   window.addEventListener('error', (e) => {
-    if (stats.state === 'loading') fail(fill(tr('biorhythm could not start: {what}'), { what: e.message }));
+    if (stats.state === 'loading') fail(say('couldNotStart', { what: e.message }));
   });
   // While loading, the one thing in flight is the fetch and start of the WebAssembly file.
   window.addEventListener('unhandledrejection', (e) => {
-    fail(stats.state === 'loading'
-      ? fill(tr('The program file biorhythm.wasm could not be loaded or started ({what}).'), { what: e.reason })
-      : fill(tr('biorhythm stopped: {what}'), { what: e.reason }));
+    fail(stats.state === 'loading' ? say('wasmFailed', { what: e.reason })
+      : say('stopped', { what: e.reason }));
   });
 
   // ---- start
 
   async function start() {
+    statusLine.textContent = say('loading');
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail(tr('This browser cannot run WebAssembly, which biorhythm needs.'));
+      fail(say('noWasm'));
       return;
     }
     try {
       database = await openDatabase();
     } catch (error) {
       database = null;
-      runsNote.textContent = fill(tr('Earlier runs cannot be kept in this browser ({error}); ' +
-        'download bio.tab before you leave the page.'), { error });
+      runsNote.textContent = say('noDatabase', { error });
     }
     await showEarlierRuns();
     const script = document.createElement('script');
     script.src = 'biorhythm.js';
-    script.onerror = () => fail(tr('The program file biorhythm.js could not be loaded.'));
+    script.onerror = () => fail(say('scriptFailed'));
     document.body.appendChild(script);
+    // Kept for an offline start next time; a page served from a file or an insecure origin
+    // simply goes without.
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
 
   start();

@@ -73,7 +73,10 @@
       },
     });
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (node.nodeType !== Node.TEXT_NODE) continue;
+      // translate="no": names of keys, the same in every language; their labels are spoken.
+      if (node.nodeType !== Node.TEXT_NODE || node.parentElement.closest('[translate="no"]')) {
+        continue;
+      }
       const text = collapse(node.nodeValue);
       const translated = text && tr(text);
       if (translated && translated !== text) node.nodeValue = translated;

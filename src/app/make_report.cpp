@@ -1,7 +1,7 @@
 // make_report: the series of one request, its report, then its chart.
 #include "app/make_report.h"
 
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 #include "report/report_file.h"
 
 namespace app {
@@ -13,7 +13,7 @@ void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLength
     report::write_report(stream, name, birth, start, series);
     // The report is in the file before its chart is shown, whatever becomes of the run then.
     std::fflush(stream);
-    graphics::draw_chart(machine, bgi, name, start, series, month_lengths);
+    pictures::draw_chart(machine, bgi, name, start, series, month_lengths);
 }
 
 }  // namespace app

@@ -12,8 +12,8 @@
 #include "app/focus.h"
 #include "app/make_report.h"
 #include "calendar/calendar.h"
-#include "graphics/opening_picture.h"
 #include "i18n/messages.h"
+#include "pictures/opening_picture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/dos_file.h"
 #include "platform/pcx/pcx.h"
@@ -120,7 +120,7 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     report::MonthLengths month_lengths;
 
     Focus focus;  // the name line, with the day as the remembered date part
-    graphics::show_opening_picture(machine, bgi, kit);
+    pictures::show_opening_picture(machine, bgi, kit);
     draw_form(machine);
     int16_t field_column = form_columns::day;
     if (!result.open()) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 #include "host/terminal/images.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"
@@ -27,7 +27,7 @@ struct Chart {
             report::compute_series({1, 1, 1960}, start, {2, 1, 1992}, lengths);
         graph::Graphics bgi(machine);
         machine.push_key(pc::KeyEntry{' '});  // the key that ends the chart, already waiting
-        graphics::draw_chart(machine, bgi, "John Smith              ", start, series, lengths);
+        pictures::draw_chart(machine, bgi, "John Smith              ", start, series, lengths);
         image.width = pc::ega::width;
         image.height = pc::ega::height;
         image.pixels = &machine.surface().pixels();

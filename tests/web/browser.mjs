@@ -109,14 +109,22 @@ const cdpModifiers = { alt: 1, ctrl: 2, meta: 4, shift: 8 };
 
 // Key events as the keyboard sends them: `code` is the key's position, `key` what the layout
 // gives (a character or a key name).
+// The Windows key codes Blink's own handling goes by (Tab moves the focus, Enter presses a
+// button) for the named keys the tests press.
+const virtualKeyCodes = { Backspace: 8, Tab: 9, Enter: 13, Escape: 27, ' ': 32, ArrowLeft: 37,
+  ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Delete: 46, F1: 112 };
+
 export async function pressKey(client, { code, key, shift = false, ctrl = false, alt = false }) {
   const modifiers = (shift ? cdpModifiers.shift : 0) | (ctrl ? cdpModifiers.ctrl : 0) |
     (alt ? cdpModifiers.alt : 0);
-  const text = [...key].length === 1 && !ctrl && !alt ? key : undefined;
+  let text = [...key].length === 1 && !ctrl && !alt ? key : undefined;
+  if (key === 'Enter' && !ctrl && !alt) text = '\r';
+  const windowsVirtualKeyCode = virtualKeyCodes[key];
   await client.Input.dispatchKeyEvent({
     type: text ? 'keyDown' : 'rawKeyDown', code, key, text, unmodifiedText: text, modifiers,
+    windowsVirtualKeyCode,
   });
-  await client.Input.dispatchKeyEvent({ type: 'keyUp', code, key, modifiers });
+  await client.Input.dispatchKeyEvent({ type: 'keyUp', code, key, modifiers, windowsVirtualKeyCode });
 }
 
 // The KeyboardEvent.code of the key that types a character on a US layout, or on a Russian

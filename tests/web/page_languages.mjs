@@ -35,7 +35,9 @@ const readPage = `(() => {
   return {
     lang: document.documentElement.lang,
     title: document.title,
-    buttons: [...document.querySelectorAll('button')].map(text),
+    // The key pad's keys are named as on the keyboard, in every language.
+    buttons: [...document.querySelectorAll('button')]
+      .filter((b) => !b.closest('[translate="no"]')).map(text),
     texts: [...document.querySelectorAll('h2, p.note, p.keys, #status')].map(text)
       .concat([getComputedStyle(document.getElementById('result-view'), '::before').content
         .replace(/^"|"$/g, '')]),

@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "golden.h"
 #include "host/scripted/scripted_host.h"
+#include "host/web/picture_texts.h"
 #include "host/web/pointer_meter.h"
 #include "host/web/web_keys.h"
 #include "platform/machine/machine.h"
@@ -207,6 +208,55 @@ TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     const std::string problem = test_support::compare_with_golden(
         test_support::golden_path("display", "opening_picture.png"), image);
     EXPECT_TRUE(problem.empty()) << problem;
+}
+
+// The picture's texts as the page offers them in words: the worked example's chart, as
+// lines read from top to bottom, taken the moment the chart is left.
+TEST(WebPictures, TheChartsTextsAsLines) {
+    namespace fs = std::filesystem;
+    test_support::TempFolder folder("web_chart_texts");
+    folder.enter();
+
+    struct LinesAtClose final : graph::Observer {
+        host::PictureTexts texts;
+        std::vector<std::vector<std::string>> shown;
+        void on_call(const graph::Call& call) override {
+            if (call.operation == "closegraph") shown.push_back(texts.lines());
+            texts.on_call(call);
+        }
+    } observer;
+
+    constexpr uint8_t right = 77;
+    host::ScriptedHost h;
+    h.type("John Smith");
+    for (const char* part : {"1", "1", "1960", "29", "1", "1991", "3", "2", "1991"}) {
+        h.extended(right).type(part);
+    }
+    h.type("\r").type(" ").type("\x1b");
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    machine.set_host(&h);
+    EXPECT_EQ(app::run_program(machine, &observer), 0);
+
+    // The opening picture (no file here, so none drawn) and the chart.
+    ASSERT_FALSE(observer.shown.empty());
+    const std::vector<std::string>& lines = observer.shown.back();
+    const std::vector<std::string> expected = {
+        "<< BIORITHMS >>",
+        "John Smith",
+        "To 29.1.1991 you live 11351 days",
+        "+100%",
+        "February",
+        "31 2",
+        "30 1 3 DAY",
+        "January",
+        "-100%",
+        "Intellectual circle( 33 days)",
+        "Emotional circle( 28 days) Life's tonus",
+        "Physical circle( 23 days)",
+        "Press <SPASE> to continue",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(observer.texts.lines().empty()) << "the texts outlast their picture";
 }
 
 }  // namespace

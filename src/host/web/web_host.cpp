@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "host/web/web_keys.h"
 #include "platform/machine/rasterizer.h"
@@ -63,6 +64,12 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
 EM_JS(void, page_output, (int stream, const char* text, int length),
       { Module.page.output(stream, HEAPU8.slice(text, text + length)); });
 
+EM_JS(void, page_show_text_screen, (const uint16_t* cells, int count),
+      { Module.page.showTextScreen(HEAPU16.slice(cells >> 1, (cells >> 1) + count)); });
+
+EM_JS(void, page_show_picture_texts, (const char* text, int length),
+      { Module.page.showPictureTexts(HEAPU8.slice(text, text + length)); });
+
 EM_JS(void, page_files_may_have_changed, (), { Module.page.filesMayHaveChanged(); });
 EM_JS(void, page_run_started, (), { Module.page.runStarted(); });
 EM_JS(void, page_run_ended, (int status), { Module.page.runEnded(status); });
@@ -88,8 +95,22 @@ void WebHost::present(const pc::DisplaySource& source, int64_t now) {
         rgba_[4 * i + 3] = 0xFF;
     }
     page_draw(rgba_.data(), pc::screen_width, pc::screen_height);
+    if (shown_generation_ != generation) mirror(display);
     shown_generation_ = generation;
     shown_blink_visible_ = visible;
+}
+
+void WebHost::mirror(const pc::Display& display) {
+    if (!display.graphics) {
+        page_show_text_screen(display.cells.data(), static_cast<int>(display.cells.size()));
+        return;
+    }
+    std::string lines;
+    for (const std::string& line : picture_texts_.lines()) {
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    }
+    page_show_picture_texts(lines.data(), static_cast<int>(lines.size()));
 }
 
 void WebHost::take_page_events(pc::InputSide& input) {

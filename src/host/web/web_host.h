@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/input/input_feed.h"
+#include "host/web/picture_texts.h"
 #include "host/web/pointer_meter.h"
 #include "platform/machine/host.h"
 
@@ -36,13 +37,20 @@ class WebHost : public pc::Host {
     void run_started();
     void run_ended(const pc::DisplaySource& display, int status);
     void wait_for_new_run();
+    // Told of the graphics library's calls: the texts of the picture shown, which the page
+    // offers in words.
+    graph::Observer* graphics_observer() { return &picture_texts_; }
 
   private:
     void present(const pc::DisplaySource& display, int64_t now);
     void take_page_events(pc::InputSide& input);
+    // What the screen says, for the page's text mirror: the text screen's cells, or the
+    // picture's texts.
+    void mirror(const pc::Display& display);
 
     InputFeed feed_;
     PointerMeter pointer_;
+    PictureTexts picture_texts_;
     std::optional<uint64_t> shown_generation_;
     bool shown_blink_visible_ = true;
     bool blinking_ = false;

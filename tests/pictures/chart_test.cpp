@@ -1,5 +1,5 @@
 // Tests of the biorhythm chart: what it draws (call log) and how it looks (pixels, golden).
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ class ChartTest : public ::testing::Test {
     void chart(const Date& start, const Date& end, const char* name = name_24) {
         series = report::compute_series(birth, start, end, lengths);
         if (host.script_done()) host.key(' ');
-        graphics::draw_chart(machine, bgi, name, start, series, lengths);
+        pictures::draw_chart(machine, bgi, name, start, series, lengths);
     }
 
     std::vector<const Call*> calls_named(const char* operation) const {
@@ -265,7 +265,7 @@ TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
     test_support::LoggedGraphics plain_bgi(plain);
     report::BioSeries s = report::compute_series(birth, {29, 1, 1991}, {3, 2, 1991}, lengths);
     try {
-        graphics::draw_chart(plain, plain_bgi, name_24, {29, 1, 1991}, s, lengths);
+        pictures::draw_chart(plain, plain_bgi, name_24, {29, 1, 1991}, s, lengths);
         FAIL() << "draw_chart returned";
     } catch (const pc::ProgramExit& e) {
         EXPECT_EQ(e.status, 255);

@@ -5,8 +5,8 @@
 #include "platform/machine/machine.h"
 #include "platform/pcx/pcx.h"
 
-namespace graphics {
+namespace pictures {
 
 void show_opening_picture(pc::Machine& machine, graph::Graphics& bgi, pcx::DisplayKit& kit);
 
-}  // namespace graphics
+}  // namespace pictures

@@ -6,7 +6,7 @@
 #include "platform/machine/machine.h"
 #include "report/series.h"
 
-namespace graphics {
+namespace pictures {
 
 // Enters graphics mode, draws, waits for one key, and returns to text mode. The series is
 // converted in place into screen coordinates, so the report must have been written first.
@@ -14,4 +14,4 @@ void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
                 const calendar::Date& start, report::BioSeries& series,
                 const report::MonthLengths& month_lengths);
 
-}  // namespace graphics
+}  // namespace pictures

@@ -1,5 +1,5 @@
 // The opening picture on an emulated PC: what is shown for how long, and the ways it fails.
-#include "graphics/opening_picture.h"
+#include "pictures/opening_picture.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -50,7 +50,7 @@ class InTempFolder : public ::testing::Test {
 // An emulated PC with the graphics library and the PCX kit, as the program owns them.
 struct Rig {
     explicit Rig(pc::Machine::Options options = {}) : m(options), bgi(m), kit(m) { m.set_host(&h); }
-    void show() { graphics::show_opening_picture(m, bgi, kit); }
+    void show() { pictures::show_opening_picture(m, bgi, kit); }
 
     pc::Machine m;
     host::ScriptedHost h;

@@ -1,5 +1,5 @@
 // The biorhythm chart: axes, frame, texts, the four curves, day marks and month names.
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "textscreen/console.h"
 
-namespace graphics {
+namespace pictures {
 
 namespace {
 
@@ -264,4 +264,4 @@ void draw_chart(pc::Machine& machine, graph::Graphics& bgi, const char* name,
     bgi.closegraph();
 }
 
-}  // namespace graphics
+}  // namespace pictures

@@ -1,10 +1,10 @@
 // The opening picture: "first.ecr" on the EGA screen for four seconds, colour 0 dark blue.
-#include "graphics/opening_picture.h"
+#include "pictures/opening_picture.h"
 
 #include "textscreen/console.h"
 #include "textscreen/text_pages.h"
 
-namespace graphics {
+namespace pictures {
 
 namespace {
 constexpr const char* picture_file = "first.ecr";
@@ -32,4 +32,4 @@ void show_opening_picture(pc::Machine& machine, graph::Graphics& bgi, pcx::Displ
     bgi.closegraph();
 }
 
-}  // namespace graphics
+}  // namespace pictures

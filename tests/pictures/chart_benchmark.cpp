@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/chart.h"
+#include "pictures/chart.h"
 #include "report/series.h"
 
 namespace {
@@ -23,7 +23,7 @@ report::BioSeries series_of_366_days(report::MonthLengths& lengths) {
 void draw_once(pc::Machine& machine, graph::Graphics& bgi, report::BioSeries series,
                const report::MonthLengths& lengths) {
     machine.push_key(pc::KeyEntry{' '});
-    graphics::draw_chart(machine, bgi, name, start, series, lengths);
+    pictures::draw_chart(machine, bgi, name, start, series, lengths);
 }
 
 void BM_DrawChart367Days(benchmark::State& state) {

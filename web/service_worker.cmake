@@ -1,0 +1,17 @@
+# Writes the service worker from its template, its cache named after the contents of FILES
+# (a list of paths): any change of the page or the program names a new cache.
+set(digests "")
+foreach(file ${FILES})
+    file(SHA256 ${file} digest)
+    string(APPEND digests ${digest})
+endforeach()
+string(SHA256 build ${digests})
+string(SUBSTRING ${build} 0 16 build)
+set(names "")
+foreach(file ${FILES})
+    get_filename_component(name ${file} NAME)
+    list(APPEND names "'${name}'")
+endforeach()
+list(JOIN names ", " CACHED_FILES)
+set(BUILD_ID ${build})
+configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
