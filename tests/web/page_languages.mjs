@@ -1,7 +1,7 @@
 // End to end: the page speaks its reader's language. Chromium started with --lang=ru shows the
 // page's buttons, headings and notes in Russian, from the catalogue the build made of po/ru.po,
-// and says so in <html lang>; with --lang=en in English. The PC's screen is the program's own
-// and the same in both.
+// and says so in <html lang>; with --lang=en in English. The PC's screen, and the screen
+// reader's text of it, are the program's own and the same in both.
 //
 // Usage: node tests/web/page_languages.mjs <build/web>
 import assert from 'node:assert/strict';
@@ -43,6 +43,7 @@ const readPage = `(() => {
         .replace(/^"|"$/g, '')]),
     labels: [...document.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')),
     screen: sum,
+    mirror: [...document.getElementById('mirror-lines').children].map(text),
   };
 })()`;
 
@@ -129,6 +130,9 @@ test('the page in Russian and in English', async () => {
     assert.ok(inRussian.texts.some((text, i) => text !== english.texts[i]), 'no note translated');
     english.labels.forEach((label, i) => assert.equal(inRussian.labels[i], russian.messages[label] || label));
     assert.equal(inRussian.screen, english.screen, 'the PC screen differs between the languages');
+    // The screen reader's text of the PC's screen is the PC's own, in every language.
+    assert.ok(english.mirror.some((line) => line.includes('Your name:')), english.mirror.join(' | '));
+    assert.deepEqual(inRussian.mirror, english.mirror);
   } finally {
     server.close();
   }
