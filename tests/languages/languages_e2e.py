@@ -49,6 +49,12 @@ def run(arguments, settings):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
+def run_bytes(arguments, settings):
+    """What the program writes to standard output, as bytes."""
+    return subprocess.run([PROGRAM, *arguments], env=environment(settings), capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=30, check=True).stdout
+
+
 def run_in_pty(settings):
     """The program in a fresh pseudo-terminal: its status and everything it wrote."""
     pid, fd = pty.fork()
@@ -129,6 +135,18 @@ class Messages(unittest.TestCase):
                 said.setdefault(language, set()).add((out, err))
         # Whichever setting asks for a language, it is the same text.
         self.assertEqual([len(texts) for texts in said.values()], [1, 1])
+
+    def test_a_single_byte_locale_gets_its_own_code_set(self):
+        if not locale_there("ru_RU.KOI8-R"):
+            self.skipTest("the locale ru_RU.KOI8-R is not generated here; as root, "
+                          "scripts/install-deps.sh test generates it")
+        utf8 = run_bytes(["--help"], {"LANG": RUSSIAN})
+        koi8 = run_bytes(["--help"], {"LANG": "ru_RU.KOI8-R"})
+        # As the C library's iconv writes it, letters the code set lacks (a dash) spelt out.
+        expected = subprocess.run(["iconv", "-f", "UTF-8", "-t", "KOI8-R//TRANSLIT"], input=utf8,
+                                  capture_output=True, check=True).stdout
+        self.assertNotEqual(koi8, utf8)
+        self.assertEqual(koi8, expected)
 
     def test_report_refusals_in_the_language_asked_for(self):
         refusals = [
