@@ -2,12 +2,9 @@
 #include "i18n/messages.h"
 
 #include <locale.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -16,38 +13,12 @@
 #include <string>
 #else
 #include <libintl.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 namespace i18n {
-
-namespace {
-
-std::filesystem::path program_folder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
-}
-
-bool is_folder(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
-}
-
-}  // namespace
-
-std::string catalogue_folder() {
-    const std::filesystem::path folder = program_folder();
-    if (!folder.empty()) {
-        // The build tree keeps the catalogues it made in "locale" beside the programs, so that
-        // make run and the tests speak the language the installed program would.
-        for (const std::filesystem::path& candidate :
-             {folder / "locale", folder / BIORHYTHM_LOCALE_FROM_BIN,
-              folder / BIORHYTHM_LOCALE_FROM_LIBEXEC}) {
-            if (is_folder(candidate)) return candidate.lexically_normal().string();
-        }
-    }
-    return BIORHYTHM_LOCALEDIR;
-}
 
 #ifdef __EMSCRIPTEN__
 
@@ -93,6 +64,35 @@ const char* trn(const char* one, const char* many, unsigned long count) {
 }
 
 #else
+
+namespace {
+
+std::filesystem::path program_folder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+std::string catalogue_folder() {
+    const std::filesystem::path folder = program_folder();
+    if (!folder.empty()) {
+        // The build tree keeps the catalogues it made in "locale" beside the programs, so that
+        // make run and the tests speak the language the installed program would.
+        for (const std::filesystem::path& candidate :
+             {folder / "locale", folder / BIORHYTHM_LOCALE_FROM_BIN,
+              folder / BIORHYTHM_LOCALE_FROM_LIBEXEC}) {
+            if (is_folder(candidate)) return candidate.lexically_normal().string();
+        }
+    }
+    return BIORHYTHM_LOCALEDIR;
+}
+
+}  // namespace
 
 void set_up(const char* codeset) {
     setlocale(LC_MESSAGES, "");

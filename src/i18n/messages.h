@@ -16,9 +16,6 @@ inline constexpr const char* domain = "biorhythm";
 // (strerror) that our messages quote.
 void set_up(const char* codeset);
 
-// The folder set_up found the catalogues in.
-std::string catalogue_folder();
-
 // `text` in the user's language; `text` itself where there is no translation.
 __attribute__((format_arg(1))) const char* tr(const char* text);
 
