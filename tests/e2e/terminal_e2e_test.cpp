@@ -559,6 +559,62 @@ TEST(Terminal, ChartAsSymbolsWhenTheTerminalDoesNotAnswer) {
     EXPECT_EQ(read_bytes(t.dir() / "bio.tab"), read_bytes(golden));
 }
 
+// Each legend text has its curve's key beside it in the curve's colour, however the texts are
+// moved apart to fit the rows (at 25 and 24 rows two keys share a row of cells), and every
+// cell's background is the chart's black, even where a thick curve covers most of a cell.
+TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
+    struct Key {
+        const char* text;
+        Rgb colour;
+    };
+    const Key keys[] = {{"Intellectual", {255, 85, 255}},
+                        {"Emotional", {85, 255, 85}},
+                        {"Physical", {255, 255, 85}},
+                        {"Life's tonus", light_red}};
+    for (const auto& [rows, columns] : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+        Terminal t(rows, columns, Answer::plain);
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        t.send("\r");
+        const auto find = [&](const std::string& text) -> std::optional<std::pair<int, int>> {
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c + static_cast<int>(text.size()) <= columns; ++c) {
+                    int k = 0;
+                    while (k < static_cast<int>(text.size()) &&
+                           t.cell(r, c + k).chars[0] == static_cast<uint8_t>(text[k])) {
+                        ++k;
+                    }
+                    if (k == static_cast<int>(text.size())) return std::pair{r, c};
+                }
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(t.wait_for([&] { return find("Press <SPASE> to continue").has_value(); }))
+            << rows;
+        t.pump(200);
+        for (const Key& key : keys) {
+            const auto at = find(key.text);
+            ASSERT_TRUE(at) << key.text << " at " << columns << "x" << rows;
+            const auto [row, column] = *at;
+            int dots = 0;
+            for (int c = std::max(column - 10, 0); c < column; ++c) {
+                const uint32_t ch = t.cell(row, c).chars[0];
+                dots += ch > 0x2800 && ch <= 0x28FF && t.foreground(row, c) == key.colour;
+            }
+            EXPECT_GE(dots, 4) << key.text << " at " << columns << "x" << rows << ": "
+                               << t.row_text(row);
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                ASSERT_EQ(t.background(r, c), black)
+                    << r << "," << c << " at " << columns << "x" << rows << ": " << t.row_text(r);
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
 // The image fills the place of the 80x25 text screen at the terminal's cell size. Where it
 // reaches the terminal's last row it is drawn with sixel scrolling off, so that the cursor going
 // below it moves nothing, and a band of six rows shorter than the place, whose last band xterm
@@ -629,18 +685,29 @@ TEST(Terminal, KeyboardEnhancementWhereTheTerminalHasIt) {
 }
 
 // A terminal that shows each byte as a character (LANG=C xterm) gets no byte above 0x7F after
-// the question that found it out: frames and the chart in ASCII. It is the terminal's answer
-// that counts, not LANG; only a terminal that does not answer is taken at the locale's word.
+// the question that found it out: frames and the chart in ASCII, the frames' lines from the
+// VT100's line drawing set where the terminal answered as a VT100 does, its letters back in
+// ASCII wherever they follow a line. It is the terminal's answer that counts, not LANG; only a
+// terminal that does not answer is taken at the locale's word.
 TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
     struct Case {
         Answer answer;
         const char* lang;
+        const char* top_row;  // the form's, its first and last two characters
     };
-    for (const Case& c : {Case{Answer::plain, "LANG=C.UTF-8"}, Case{Answer::none, "LANG=C"}}) {
+    for (const Case& c :
+         {Case{Answer::plain, "LANG=C.UTF-8", "┌──┐"}, Case{Answer::none, "LANG=C", "+==+"}}) {
         Terminal t(25, 80, c.answer, {c.lang});
         t.replies.cursor_column = 3;
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << t.row_text(11);
-        EXPECT_EQ(t.row_text(0).substr(0, 2), "+=") << c.lang;
+        const std::string top = t.row_text(0);
+        const size_t one = top.size() / 80;  // bytes of a character: all alike in this row
+        EXPECT_EQ(top.substr(0, 2 * one) + top.substr(top.size() - 2 * one), c.top_row)
+            << c.lang << ": " << top;
+        EXPECT_NE(t.row_text(11).find("Your name:"), std::string::npos) << t.row_text(11);
+        EXPECT_NE(t.row_text(13).find("Result file => \"bio.tab\""), std::string::npos)
+            << t.row_text(13);
+        EXPECT_NE(t.row_text(23).find("Help: F1"), std::string::npos) << t.row_text(23);
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         t.send("\r");
         ASSERT_TRUE(t.wait_for([&] {
@@ -656,6 +723,12 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
         ASSERT_NE(question, std::string::npos);
         for (size_t i = question; i < out.size(); ++i)
             ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80) << c.lang << " at " << i;
+        // The shell gets the terminal back in its own character set.
+        const size_t line_drawing = out.rfind("\x1b(0");
+        ASSERT_EQ(line_drawing != std::string::npos, c.answer != Answer::none) << c.lang;
+        if (line_drawing != std::string::npos) {
+            EXPECT_NE(out.find("\x1b(B", line_drawing), std::string::npos) << c.lang;
+        }
     }
 }
 
@@ -676,6 +749,9 @@ TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
     // The name field is 24 characters wide.
     const std::string line = "\x88\xa2\xa0\xad" + std::string(20, ' ') + " - You was born at";
     EXPECT_NE(read_bytes(t.dir() / "bio.tab").find(line), std::string::npos);
+    // The frames in KOI8-R's own box lines (╔ and ═ are A5 and A0), no line drawing set needed.
+    EXPECT_NE(t.output().find("\xa5\xa0\xa0\xa0"), std::string::npos);
+    EXPECT_EQ(t.output().find("\x1b(0"), std::string::npos);
 }
 
 TEST(Terminal, Utf8TerminalUnderLangCKeepsItsBoxLines) {

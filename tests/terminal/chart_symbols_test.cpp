@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,43 @@ TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     texts.on_call(call("initgraph", {3, 1}));
     texts.on_call(call("line", {0, 0, 5, 5}));
     EXPECT_TRUE(texts.line_art()) << "lines alone make line art";
+}
+
+// A legend's key is the horizontal line drawn by the call just before a text, in the text's
+// colour, ending at the text's point.
+TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
+    struct Case {
+        const char* what;
+        std::vector<graph::Call> before;  // after initgraph, before the text
+        std::optional<TextKey> key;
+    };
+    const auto line_call = [](std::vector<int> ends, int colour, int thickness = 1) {
+        graph::Call c = call("line", std::move(ends));
+        c.colour = colour;
+        c.thickness = thickness;
+        return c;
+    };
+    const Case cases[] = {
+        {"a key", {line_call({50, 310, 100, 310}, 13)}, TextKey{50, 100, 310, 1}},
+        {"drawn leftward", {line_call({100, 310, 50, 310}, 13)}, TextKey{50, 100, 310, 1}},
+        {"thick", {line_call({50, 310, 100, 310}, 13, 3)}, TextKey{50, 100, 310, 3}},
+        {"another colour", {line_call({50, 310, 100, 310}, 12)}, std::nullopt},
+        {"ending elsewhere", {line_call({100, 310, 150, 310}, 13)}, std::nullopt},
+        {"sloping", {line_call({50, 305, 100, 310}, 13)}, std::nullopt},
+        {"a call between",
+         {line_call({50, 310, 100, 310}, 13), call("setcolor", {13})},
+         std::nullopt},
+        {"no line", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        DrawnTexts texts;
+        texts.on_call(call("initgraph", {3, 1}));
+        for (const graph::Call& b : c.before) texts.on_call(b);
+        texts.on_call(text_call(100, 310, " Intellectual", 13, {100, 306, 170, 314},
+                                std::vector<int>(13, 100)));
+        ASSERT_EQ(texts.texts().size(), 1u) << c.what;
+        EXPECT_EQ(texts.texts()[0].key, c.key) << c.what;
+    }
 }
 
 TEST(PlaceTexts, EachTextAtTheCellNearestWhereItWasDrawn) {
@@ -291,6 +329,76 @@ TEST_F(SymbolCells, TextsAreCharactersAndTheirPixelsLeaveThePicture) {
             }
 }
 
+// Two keys 10 pixels apart share a row of cells at 25 rows, as their texts would: the texts
+// are moved apart, and each key goes with its text, in its own colour, its pattern kept.
+TEST_F(SymbolCells, EachKeyStaysBesideItsTextInItsColour) {
+    std::vector<DrawnText> texts = {drawn(100, 310, " Intellectual", 13),
+                                    drawn(100, 320, " Emotional", 10),
+                                    drawn(450, 320, " Life's tonus", 12)};
+    texts[0].key = TextKey{50, 100, 310, 1};
+    texts[1].key = TextKey{50, 100, 320, 1};
+    texts[2].key = TextKey{400, 450, 320, 3};
+    line(50, 101, 310, 1, 13);
+    line(50, 101, 320, 1, 10, 4);  // dotted: two pixels of every four
+    line(51, 101, 320, 1, 10, 4);
+    line(400, 451, 319, 3, 12);
+    for (const DrawnText& t : texts)
+        for (int x : t.glyph_x) pixels[t.ink.top * width + x] = t.colour;
+    const CellGrid grid{80, 25};
+    const std::vector<PlacedText> placed = place_texts(texts, grid);
+    ASSERT_EQ(placed.size(), 3u);
+    ASSERT_NE(placed[0].row, placed[1].row) << "the texts are moved apart";
+    const std::vector<SymbolCell> cells =
+        symbol_picture(image_of(pixels), texts, grid, SymbolStyle{SymbolSet::braille});
+    const auto dots = [&](int row, int column) {
+        const char32_t s = cell(cells, row, column).symbol;
+        return s > U'\u2800' && s <= U'\u28FF' ? __builtin_popcount(s - U'\u2800') : 0;
+    };
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const TextKey& key = *texts[k].key;
+        for (int column = key.left / 8; column < key.right / 8; ++column) {
+            EXPECT_GT(dots(placed[k].row, column), 0) << texts[k].text << " column " << column;
+            EXPECT_EQ(cell(cells, placed[k].row, column).ink, texts[k].colour)
+                << texts[k].text << " column " << column;
+        }
+        // Nothing of the key is left where it was drawn, when its text moved.
+        for (int row = 20; row <= 24; ++row) {
+            if (row == placed[k].row) continue;
+            for (int column = key.left / 8; column < key.right / 8; ++column)
+                EXPECT_NE(cell(cells, row, column).ink, texts[k].colour)
+                    << texts[k].text << " at " << row << "," << column;
+        }
+    }
+    EXPECT_GT(dots(placed[2].row, 52), dots(placed[1].row, 7)) << "the thick key looks thick";
+}
+
+// In line art a line is ink wherever it lies: a cell a thick line covers most of keeps the
+// picture's background as paper; only a cell wholly one colour is that colour.
+TEST_F(SymbolCells, LineArtCellsKeepThePicturesBackground) {
+    const CellGrid grid{192, 60};  // cells of 3.3 by 5.8 pixels
+    line(0, 640, 171, 3, 12);      // a thick curve along the axis
+    line(0, 640, 174, 1, 15);      // and the axis below it
+    for (int y = 60; y < 120; ++y)
+        for (int x = 300; x < 340; ++x) pixels[y * width + x] = 14;  // a filled box
+    struct Case {
+        bool paper_is_background;
+        int row, column;
+        uint8_t paper;
+    };
+    const Case cases[] = {
+        {false, 29, 50, 12}, {true, 29, 50, 0}, {true, 15, 95, 14}, {true, 5, 50, 0}};
+    for (const Case& c : cases) {
+        const SymbolStyle style{SymbolSet::braille, 1, true, c.paper_is_background};
+        const std::vector<SymbolCell> cells = draw_symbols(image_of(pixels), grid, style);
+        const SymbolCell& at = cells[static_cast<size_t>(c.row * grid.columns + c.column)];
+        EXPECT_EQ(at.paper, c.paper) << c.paper_is_background << " " << c.row << "," << c.column;
+        if (c.paper_is_background && c.row == 29) {
+            EXPECT_NE(at.symbol, U' ');
+            EXPECT_TRUE(at.ink == 12 || at.ink == 15) << int(at.ink);
+        }
+    }
+}
+
 TEST(EncodeCells, ColoursThroughTheModeAndCharactersThroughTheCharset) {
     const std::vector<SymbolCell> cells = {
         {U'\u2801', 13, 0}, {U' ', 13, 0}, {U'x', 10, 1}, {U'\u2550', 15, 0}};
@@ -339,6 +447,68 @@ TEST(Charset, SingleByteCodePagesSendTheirOwnBytesAndStandInsForTheRest) {
     EXPECT_GT(koi8.single_byte_size(), 100u);
     EXPECT_EQ(unknown.single_byte_size(), 0u);
     EXPECT_EQ(utf16.single_byte_size(), 0u) << "not an extension of ASCII";
+    EXPECT_FALSE(utf8.with_line_drawing().has_line_drawing()) << "UTF-8 has the lines";
+}
+
+// Box lines a code page lacks are drawn as its own lines of the same arms, else from the
+// line drawing set (single lines for double ones), each line there between ESC ( 0 and
+// ESC ( B; other characters as before.
+TEST(Charset, MissingBoxLinesTakeTheirShapeFromTheCodePageOrTheLineDrawingSet) {
+    const TerminalCharset koi8u = TerminalCharset::single_byte("KOI8-U");
+    ASSERT_GT(koi8u.single_byte_size(), 100u) << "KOI8-U is not known to iconv";
+    const TerminalCharset ascii = TerminalCharset::ascii().with_line_drawing();
+    const TerminalCharset latin1 = TerminalCharset::single_byte("ISO-8859-1").with_line_drawing();
+    const auto bytes = [](const TerminalCharset& charset, char32_t c) {
+        std::string out;
+        charset.append(out, c);
+        return out;
+    };
+    // KOI8-U gave some of KOI8-R's lines to Ukrainian letters: each is drawn as the line of
+    // the same arms with the weights of most of them.
+    struct Same {
+        char32_t lacking, like;
+    };
+    for (const Same& c : {Same{U'╤', U'╦'}, Same{U'╥', U'┬'}, Same{U'╢', U'╣'}}) {
+        EXPECT_FALSE(koi8u.has(c.lacking)) << static_cast<uint32_t>(c.lacking);
+        EXPECT_EQ(bytes(koi8u, c.lacking), bytes(koi8u, c.like))
+            << static_cast<uint32_t>(c.lacking);
+        EXPECT_EQ(bytes(koi8u, c.lacking).size(), 1u);
+    }
+    struct Case {
+        const TerminalCharset& charset;
+        char32_t c;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {ascii, U'╔', "\x1b(0l\x1b(B"},
+        {ascii, U'╗', "\x1b(0k\x1b(B"},
+        {ascii, U'╚', "\x1b(0m\x1b(B"},
+        {ascii, U'╝', "\x1b(0j\x1b(B"},
+        {ascii, U'═', "\x1b(0q\x1b(B"},
+        {ascii, U'║', "\x1b(0x\x1b(B"},
+        {ascii, U'╟', "\x1b(0t\x1b(B"},
+        {ascii, U'╡', "\x1b(0u\x1b(B"},
+        {ascii, U'╧', "\x1b(0v\x1b(B"},
+        {ascii, U'╤', "\x1b(0w\x1b(B"},
+        {ascii, U'╪', "\x1b(0n\x1b(B"},
+        {ascii, U'▒', "\x1b(0a\x1b(B"},
+        {ascii, U'°', "\x1b(0f\x1b(B"},
+        {ascii, U'█', "#"},
+        {ascii, U'a', "a"},
+        {ascii, U'Ж', "?"},
+        {latin1, U'°', "\xb0"},
+        {latin1, U'┼', "\x1b(0n\x1b(B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytes(c.charset, c.c), c.bytes) << static_cast<uint32_t>(c.c);
+
+    // In a run of characters the set changes only where it must: a blank is a blank in both.
+    std::string out;
+    bool in_line_drawing = false;
+    for (char32_t c : std::u32string(U"╔═ A║_║ b")) ascii.append(out, c, in_line_drawing);
+    TerminalCharset::end_line_drawing(out, in_line_drawing);
+    EXPECT_EQ(out, "\x1b(0lq \x1b(BA\x1b(0x\x1b(B_\x1b(0x \x1b(Bb");
+    EXPECT_FALSE(in_line_drawing);
 }
 
 }  // namespace

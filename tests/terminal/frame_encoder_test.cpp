@@ -37,7 +37,9 @@ TEST(FrameEncoder, FirstFrameClearsAndDrawsEveryCell) {
     EXPECT_TRUE(state.pen_known);
 }
 
-// A terminal without UTF-8 gets its own code page's bytes, or ASCII, never UTF-8.
+// A terminal without UTF-8 gets its own code page's bytes, or ASCII, never UTF-8; lines the
+// code page lacks come from the line drawing set where the terminal has it, and every frame
+// leaves the terminal in its own set.
 TEST(FrameEncoder, CharactersInTheTerminalsCharacterSet) {
     TextFrame f = uniform(0x1F, 0xCD);  // ═ everywhere
     set(f, 0, 0, 0x1F, 0xC9);           // ╔
@@ -51,6 +53,9 @@ TEST(FrameEncoder, CharactersInTheTerminalsCharacterSet) {
         {TerminalCharset::single_byte("KOI8-R"), "\xa5", "\xf0"},
         {TerminalCharset::single_byte("CP866"), "\xc9", "\x8f"},
         {TerminalCharset::ascii(), "+", "?"},
+        {TerminalCharset::ascii().with_line_drawing(), "\x1b(0l", "\x1b(B?"},
+        {TerminalCharset::single_byte("KOI8-R").with_line_drawing(), "\xa5", "\xf0"},
+        {TerminalCharset::single_byte("ISO-8859-5").with_line_drawing(), "\x1b(0l", "\xbf"},
     };
     for (const Case& c : cases) {
         TerminalState state;
@@ -59,6 +64,19 @@ TEST(FrameEncoder, CharactersInTheTerminalsCharacterSet) {
         EXPECT_EQ(bytes.substr(at, c.corner.size() + c.letter.size()), c.corner + c.letter);
         if (!c.charset.is_utf8() && c.charset.single_byte_size() == 0) {
             for (char b : bytes) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
+        }
+        const size_t line_drawing = bytes.rfind("\x1b(0");
+        if (line_drawing != std::string::npos) {
+            EXPECT_TRUE(bytes.ends_with("\x1b(B"));
+        }
+        // A letter after a line is written in the terminal's own set.
+        TextFrame next = f;
+        set(next, 5, 10, 0x1F, 0xBA);  // ║
+        set(next, 5, 11, 0x1F, 'a');
+        set(next, 5, 12, 0x1F, 'B');
+        const std::string change = encode_frame(&f, next, ColourMode::ansi16, state, &c.charset);
+        if (c.charset.has_line_drawing() && c.charset.single_byte_size() == 0) {
+            EXPECT_EQ(change, "\x1b[6;11H\x1b(0x\x1b(BaB");
         }
     }
 }

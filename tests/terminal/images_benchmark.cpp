@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/chart.h"
 #include "host/terminal/images.h"
+#include "pictures/chart.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"
 

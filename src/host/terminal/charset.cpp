@@ -28,7 +28,105 @@ char32_t decode_byte(iconv_t cd, uint8_t byte) {
     return out[0];
 }
 
+// The box lines of code page 866 by their arms: two bits each for up, down, left and right,
+// 1 a single line and 2 a double one.
+struct BoxLine {
+    char32_t c;
+    uint8_t arms;
+};
+constexpr uint8_t arms(int up, int down, int left, int right) {
+    return static_cast<uint8_t>(up << 6 | down << 4 | left << 2 | right);
+}
+constexpr BoxLine box_lines[] = {
+    {U'│', arms(1, 1, 0, 0)}, {U'┤', arms(1, 1, 1, 0)}, {U'╡', arms(1, 1, 2, 0)},
+    {U'╢', arms(2, 2, 1, 0)}, {U'╖', arms(0, 2, 1, 0)}, {U'╕', arms(0, 1, 2, 0)},
+    {U'╣', arms(2, 2, 2, 0)}, {U'║', arms(2, 2, 0, 0)}, {U'╗', arms(0, 2, 2, 0)},
+    {U'╝', arms(2, 0, 2, 0)}, {U'╜', arms(2, 0, 1, 0)}, {U'╛', arms(1, 0, 2, 0)},
+    {U'┐', arms(0, 1, 1, 0)}, {U'└', arms(1, 0, 0, 1)}, {U'┴', arms(1, 0, 1, 1)},
+    {U'┬', arms(0, 1, 1, 1)}, {U'├', arms(1, 1, 0, 1)}, {U'─', arms(0, 0, 1, 1)},
+    {U'┼', arms(1, 1, 1, 1)}, {U'╞', arms(1, 1, 0, 2)}, {U'╟', arms(2, 2, 0, 1)},
+    {U'╚', arms(2, 0, 0, 2)}, {U'╔', arms(0, 2, 0, 2)}, {U'╩', arms(2, 0, 2, 2)},
+    {U'╦', arms(0, 2, 2, 2)}, {U'╠', arms(2, 2, 0, 2)}, {U'═', arms(0, 0, 2, 2)},
+    {U'╬', arms(2, 2, 2, 2)}, {U'╧', arms(1, 0, 2, 2)}, {U'╨', arms(2, 0, 1, 1)},
+    {U'╤', arms(0, 1, 2, 2)}, {U'╥', arms(0, 2, 1, 1)}, {U'╙', arms(2, 0, 0, 1)},
+    {U'╘', arms(1, 0, 0, 2)}, {U'╒', arms(0, 1, 0, 2)}, {U'╓', arms(0, 2, 0, 1)},
+    {U'╫', arms(2, 2, 1, 1)}, {U'╪', arms(1, 1, 2, 2)}, {U'┘', arms(1, 0, 1, 0)},
+    {U'┌', arms(0, 1, 0, 1)},
+};
+
+// Which arms there are, whatever their weight.
+constexpr uint8_t shape_of(uint8_t a) {
+    uint8_t shape = 0;
+    for (int arm = 0; arm < 4; ++arm)
+        if ((a >> (2 * arm)) & 3) shape |= static_cast<uint8_t>(1 << (2 * arm));
+    return shape;
+}
+
+const BoxLine* box_line(char32_t c) {
+    for (const BoxLine& b : box_lines)
+        if (b.c == c) return &b;
+    return nullptr;
+}
+
 }  // namespace
+
+char line_drawing_byte(char32_t c) {
+    if (const BoxLine* b = box_line(c)) {
+        switch (shape_of(b->arms)) {
+            case arms(1, 1, 0, 0):
+                return 'x';
+            case arms(0, 0, 1, 1):
+                return 'q';
+            case arms(0, 1, 0, 1):
+                return 'l';
+            case arms(0, 1, 1, 0):
+                return 'k';
+            case arms(1, 0, 0, 1):
+                return 'm';
+            case arms(1, 0, 1, 0):
+                return 'j';
+            case arms(1, 1, 0, 1):
+                return 't';
+            case arms(1, 1, 1, 0):
+                return 'u';
+            case arms(1, 0, 1, 1):
+                return 'v';
+            case arms(0, 1, 1, 1):
+                return 'w';
+            case arms(1, 1, 1, 1):
+                return 'n';
+            default:
+                return 0;
+        }
+    }
+    switch (c) {
+        case U'░':
+        case U'▒':
+        case U'▓':
+            return 'a';
+        case U'◆':
+            return '`';
+        case U'°':
+            return 'f';
+        case U'±':
+            return 'g';
+        case U'≤':
+            return 'y';
+        case U'≥':
+            return 'z';
+        case U'π':
+            return '{';
+        case U'≠':
+            return '|';
+        case U'£':
+            return '}';
+        case U'·':
+        case U'∙':
+            return '~';
+        default:
+            return 0;
+    }
+}
 
 TerminalCharset TerminalCharset::utf8() {
     TerminalCharset c;
@@ -57,6 +155,29 @@ TerminalCharset TerminalCharset::single_byte(const char* codeset) {
         }
     }
     iconv_close(cd);
+    // A box line the code page lacks is drawn as its own of the same arms, the one whose lines
+    // have the weights of most of them.
+    for (const BoxLine& wanted : box_lines) {
+        if (c.bytes_.contains(wanted.c)) continue;
+        int best_matches = -1;
+        for (const BoxLine& b : box_lines) {
+            const auto it = c.bytes_.find(b.c);
+            if (it == c.bytes_.end() || shape_of(b.arms) != shape_of(wanted.arms)) continue;
+            int matches = 0;
+            for (int arm = 0; arm < 4; ++arm)
+                matches += ((b.arms >> (2 * arm)) & 3) == ((wanted.arms >> (2 * arm)) & 3);
+            if (matches > best_matches) {
+                best_matches = matches;
+                c.same_shapes_[wanted.c] = it->second;
+            }
+        }
+    }
+    return c;
+}
+
+TerminalCharset TerminalCharset::with_line_drawing() const {
+    TerminalCharset c = *this;
+    c.line_drawing_ = !utf8_;
     return c;
 }
 
@@ -66,16 +187,37 @@ bool TerminalCharset::has(char32_t c) const {
     return bytes_.contains(c);
 }
 
-void TerminalCharset::append(std::string& out, char32_t c) const {
+void TerminalCharset::append(std::string& out, char32_t c, bool& in_line_drawing) const {
     if (c >= 0x20 && c < 0x7F) {
+        // Only the blank is the same in the line drawing set everywhere: the VT100's differs
+        // from 0x5F on, urxvt's also has arrows and blocks for A to G.
+        if (c != U' ') end_line_drawing(out, in_line_drawing);
         out.push_back(static_cast<char>(c));
     } else if (utf8_ && has(c)) {
+        end_line_drawing(out, in_line_drawing);
         pc::append_utf8(out, c);
     } else if (const auto it = bytes_.find(c); it != bytes_.end()) {
-        out.push_back(static_cast<char>(it->second));
+        out.push_back(static_cast<char>(it->second));  // above 0x7F: no set in force changes it
+    } else if (const auto same = same_shapes_.find(c); same != same_shapes_.end()) {
+        out.push_back(static_cast<char>(same->second));
+    } else if (const char line = line_drawing_ ? line_drawing_byte(c) : 0) {
+        if (!in_line_drawing) out += "\x1b(0";
+        in_line_drawing = true;
+        out.push_back(line);
     } else {
-        out.push_back(ascii_stand_in(c));
+        append(out, static_cast<char32_t>(ascii_stand_in(c)), in_line_drawing);
     }
+}
+
+void TerminalCharset::end_line_drawing(std::string& out, bool& in_line_drawing) {
+    if (in_line_drawing) out += "\x1b(B";
+    in_line_drawing = false;
+}
+
+void TerminalCharset::append(std::string& out, char32_t c) const {
+    bool in_line_drawing = false;
+    append(out, c, in_line_drawing);
+    end_line_drawing(out, in_line_drawing);
 }
 
 std::string locale_codeset() {

@@ -65,18 +65,32 @@ CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
 }
 
 void DrawnTexts::on_call(const graph::Call& call) {
+    std::optional<std::pair<TextKey, int>> line_before;
+    line_before.swap(line_before_);
     if (call.operation == "initgraph" || call.operation == "closegraph") {
         texts_.clear();
         line_art_ = false;
         ++version_;
     } else if (call.operation == "line") {
         line_art_ = true;
+        const std::vector<int>& a = call.arguments;
+        if (a.size() == 4 && a[1] == a[3]) {
+            line_before_.emplace(
+                TextKey{std::min(a[0], a[2]), std::max(a[0], a[2]), a[1], call.thickness},
+                call.colour);
+        }
     } else if (call.operation == "outtextxy") {
         line_art_ = true;
         if (call.ink.empty() || texts_.size() >= capacity) return;
         if (call.glyph_x.size() != call.text.size()) return;
-        texts_.push_back(
-            DrawnText{call.text, static_cast<uint8_t>(call.colour & 15), call.ink, call.glyph_x});
+        const uint8_t colour = static_cast<uint8_t>(call.colour & 15);
+        std::optional<TextKey> key;
+        if (line_before && line_before->second == call.colour && call.arguments.size() == 2) {
+            const TextKey& k = line_before->first;
+            const int x = call.arguments[0];
+            if (call.arguments[1] == k.y && x == k.right && k.left < k.right) key = k;
+        }
+        texts_.push_back(DrawnText{call.text, colour, call.ink, call.glyph_x, key});
         ++version_;
     }
 }
@@ -189,7 +203,7 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
     for (const Line& line : lines) {
         for (const auto& [index, columns] : line.members) {
             const DrawnText& t = texts[index];
-            PlacedText p{line.row, -1, {}, t.colour};
+            PlacedText p{line.row, -1, {}, t.colour, t.key};
             // The letters with blanks between them, on the grid.
             for (size_t k = 0; k < columns.size(); ++k) {
                 const int column = columns[k];

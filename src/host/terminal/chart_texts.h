@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graph/graph.h"
@@ -22,13 +24,25 @@ struct CellGrid {
 // size; 80x24 in a terminal of 24 rows, and 80x25 when the terminal is smaller still.
 CellGrid symbol_grid(int terminal_columns, int terminal_rows);
 
+// A legend's key: the short horizontal line drawn just before a text, in its colour, ending
+// where the text begins. Its pixels run from `left` to `right` on the rows within
+// `thickness / 2` of `y`.
+struct TextKey {
+    int left = 0;
+    int right = 0;
+    int y = 0;
+    int thickness = 1;
+    bool operator==(const TextKey&) const = default;
+};
+
 // One outtextxy as drawn: its bytes (code page 866), colour, the box of its pixels and where
-// each of its characters begins.
+// each of its characters begins, and the key drawn for it if any.
 struct DrawnText {
     std::string text;
     uint8_t colour = 15;
     graph::PixelBox ink;
     std::vector<int> glyph_x;
+    std::optional<TextKey> key;
 };
 
 // Keeps the texts of the picture being drawn: a new graphics mode starts a new list, and
@@ -48,6 +62,8 @@ class DrawnTexts final : public graph::Observer {
 
   private:
     std::vector<DrawnText> texts_;
+    // The line drawn by the call just before, when it was horizontal, and its colour.
+    std::optional<std::pair<TextKey, int>> line_before_;
     bool line_art_ = false;
     uint64_t version_ = 0;
 };
@@ -59,6 +75,7 @@ struct PlacedText {
     int column = 0;
     std::string text;
     uint8_t colour = 15;
+    std::optional<TextKey> key;  // goes on the text's row, wherever the text is moved
 };
 
 // Each text at the cells nearest to where it was drawn: the row holding the middle of its

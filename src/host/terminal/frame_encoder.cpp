@@ -271,6 +271,7 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
     // A pen a attribute, worked out once a frame: finding the nearest terminal colour is the
     // costly part, and a frame has at most 256 attributes but 2000 cells.
     const std::array<Pen, 256> pens = pens_of(next, mode);
+    bool in_line_drawing = false;  // each frame ends in the terminal's own character set
     const bool same_colours = previous && previous->palette == next.palette &&
                               previous->blink_enabled == next.blink_enabled;
     std::array<Pen, 256> previous_pens{};
@@ -294,7 +295,7 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         append_pen_change(out, pen, state, mode);
         const char32_t glyph = pc::cp866_to_unicode(static_cast<uint8_t>(cell & 0xFF));
         if (charset) {
-            charset->append(out, glyph);
+            charset->append(out, glyph, in_line_drawing);
         } else {
             pc::append_utf8(out, glyph);
         }
@@ -303,6 +304,7 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
         state.column = column + 1 < columns ? column + 1 : -1;
         if (state.column < 0) state.row = -1;
     }
+    TerminalCharset::end_line_drawing(out, in_line_drawing);
     return out;
 }
 

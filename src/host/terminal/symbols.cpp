@@ -112,14 +112,16 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
     const SymbolSplit split = split_of(style.set);
     const int min_ink = std::max(style.min_ink, 1);
     const std::vector<uint8_t>& px = *image.pixels;
+    std::array<int64_t, 16> in_picture{};
+    for (uint8_t p : px) ++in_picture[p & 15];
     std::array<double, 16> weight;
     weight.fill(1.0);
     if (style.rare_colours_first) {
-        std::array<int64_t, 16> in_picture{};
-        for (uint8_t p : px) ++in_picture[p & 15];
         for (int c = 0; c < 16; ++c)
             if (in_picture[c] > 0) weight[c] = 1.0 / static_cast<double>(in_picture[c]);
     }
+    const int background = static_cast<int>(std::max_element(in_picture.begin(), in_picture.end()) -
+                                            in_picture.begin());
     std::vector<SymbolCell> cells(static_cast<size_t>(grid.columns * grid.rows));
     const auto edge_x = [&](int column) { return column * image.width / grid.columns; };
     const auto edge_y = [&](int row) { return row * image.height / grid.rows; };
@@ -138,6 +140,9 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
             int paper = 0;
             for (int c = 1; c < 16; ++c)
                 if (count[c] > count[paper]) paper = c;
+            // A line crossing a cell is ink even where it covers most of it.
+            if (style.paper_is_background && count[paper] < (bottom - top) * (right - left))
+                paper = background;
             std::optional<int> ink;
             for (int c = 0; c < 16; ++c) {
                 if (c == paper || count[c] == 0) continue;
@@ -178,20 +183,61 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
                                        SymbolStyle style) {
     std::vector<uint8_t> without_texts = *image.pixels;
-    for (const DrawnText& t : texts) {
-        for (int y = t.ink.top; y < t.ink.bottom; ++y) {
-            for (int x = t.ink.left; x < t.ink.right; ++x) {
+    const auto leave_out = [&](int left, int top, int right, int bottom, uint8_t colour) {
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
+            for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) {
                 uint8_t& p = without_texts[static_cast<size_t>(y * image.width + x)];
-                if (p == t.colour) p = 0;
+                if (p == colour) p = 0;
             }
+        }
+    };
+    for (const DrawnText& t : texts) {
+        leave_out(t.ink.left, t.ink.top, t.ink.right, t.ink.bottom, t.colour);
+        if (const std::optional<TextKey>& k = t.key) {
+            leave_out(k->left, k->y - k->thickness / 2, k->right + 1, k->y + k->thickness / 2 + 1,
+                      t.colour);
         }
     }
     IndexedImage plain = image;
     plain.pixels = &without_texts;
     std::vector<SymbolCell> cells = draw_symbols(plain, grid, style);
+    const std::vector<PlacedText> placed = place_texts(texts, grid);
+    // Each key on its text's row, across the columns it was drawn over: its pattern from its
+    // middle row of pixels, in the middle of the cells (two rows of parts for a thick line
+    // where the symbols have them).
+    const SymbolSplit split = split_of(style.set);
+    for (const PlacedText& t : placed) {
+        if (!t.key) continue;
+        const TextKey& k = *t.key;
+        if (k.y < 0 || k.y >= image.height) continue;
+        const uint8_t* line = image.pixels->data() + static_cast<size_t>(k.y) * image.width;
+        const int first_row = (split.down - 1) / 2;
+        const int last_row = k.thickness > 1 ? split.down / 2 : first_row;
+        const int first = std::max(k.left * grid.columns / image.width, 0);
+        const int last = std::min(k.right * grid.columns / image.width, grid.columns - 1);
+        for (int column = first; column <= last; ++column) {
+            const int left = column * image.width / grid.columns;
+            const int right = (column + 1) * image.width / grid.columns;
+            uint32_t parts = 0;
+            for (int across = 0; across < split.across; ++across) {
+                const int part_left =
+                    std::max(left + (right - left) * across / split.across, std::max(k.left, 0));
+                const int part_right = std::min(left + (right - left) * (across + 1) / split.across,
+                                                std::min(k.right + 1, image.width));
+                bool ink = false;
+                for (int x = part_left; x < part_right && !ink; ++x) ink = line[x] == t.colour;
+                if (!ink) continue;
+                for (int down = first_row; down <= last_row; ++down)
+                    parts |= 1u << (down * split.across + across);
+            }
+            if (parts == 0) continue;
+            SymbolCell& cell = cells[static_cast<size_t>(t.row * grid.columns + column)];
+            cell.symbol = symbol_of(style.set, parts);
+            cell.ink = t.colour;
+        }
+    }
     // A text's blanks between its first and last letters are blank cells, unless another
     // text has a letter there; blanks at its ends leave the picture alone.
-    const std::vector<PlacedText> placed = place_texts(texts, grid);
     std::vector<bool> letter(cells.size(), false);
     for (const bool letters : {false, true}) {
         for (const PlacedText& t : placed) {
@@ -215,7 +261,8 @@ std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& te
                                  ColourMode mode, const TerminalCharset& charset) {
     if (charset.is_utf8() && !texts.line_art())
         return encode_symbols(image, grid.columns, grid.rows, mode);
-    const SymbolStyle style{charset.is_utf8() ? SymbolSet::braille : SymbolSet::ascii};
+    const SymbolStyle style{charset.is_utf8() ? SymbolSet::braille : SymbolSet::ascii, 1, true,
+                            true};
     return encode_cells(symbol_picture(image, texts.texts(), grid, style), grid, image.rgb, mode,
                         charset);
 }
@@ -225,15 +272,17 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
                          const TerminalCharset& charset) {
     std::string out = "\x1b[0m";
     std::optional<Pen> pen_was;
+    bool in_line_drawing = false;
     for (int row = 0; row < grid.rows; ++row) {
         out += "\x1b[" + std::to_string(row + 1) + "H";
         for (int column = 0; column < grid.columns; ++column) {
             const SymbolCell& cell = cells[static_cast<size_t>(row * grid.columns + column)];
             append_cell_pen(out, pen_was, cell.symbol, rgb[cell.ink & 15], rgb[cell.paper & 15],
                             mode, cell.ink & 15, cell.paper & 15);
-            charset.append(out, cell.symbol);
+            charset.append(out, cell.symbol, in_line_drawing);
         }
     }
+    TerminalCharset::end_line_drawing(out, in_line_drawing);
     return out;
 }
 

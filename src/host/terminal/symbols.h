@@ -34,23 +34,28 @@ SymbolSplit split_of(SymbolSet set);
 // The symbol whose parts are those set in `parts` (bit across + down * split.across).
 char32_t symbol_of(SymbolSet set, uint32_t parts);
 
-// How cells are drawn: which symbols, how many pixels of a part make it ink, and whether a
-// colour's pixels count for more in a cell the fewer the picture has of it.
+// How cells are drawn: which symbols, how many pixels of a part make it ink, whether a
+// colour's pixels count for more in a cell the fewer the picture has of it, and whether every
+// cell's paper is the picture's background (line art, whose lines are ink wherever they lie).
 struct SymbolStyle {
     SymbolSet set = SymbolSet::sextants;
     int min_ink = 1;
     bool rare_colours_first = true;
+    bool paper_is_background = false;
 };
 
-// Each cell of the grid: its paper is its most common colour, its ink the other colour it
-// has most of (each pixel weighed by how rare its colour is in the whole picture, so a thin
-// dotted curve is not lost where it crosses a thick one), and a part of it is ink when at
-// least `min_ink` of its pixels are nearer the ink than the paper. So a thin line keeps its
+// Each cell of the grid: its paper is its most common colour (or, with `paper_is_background`,
+// the whole picture's most common colour unless the cell has no other), its ink the other
+// colour it has most of (each pixel weighed by how rare its colour is in the whole picture, so
+// a thin dotted curve is not lost where it crosses a thick one), and a part of it is ink when
+// at least `min_ink` of its pixels are nearer the ink than the paper. So a thin line keeps its
 // own colour and never fades into the background.
 std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, SymbolStyle style);
 
-// The picture with the texts' pixels left out (the background, colour 0, in their place),
-// drawn in symbols, with each text written over it as characters at its placed cell.
+// The picture with the texts' pixels and their keys' left out (the background, colour 0, in
+// their place), drawn in symbols, with each text written over it as characters at its placed
+// cell and its key as a line of symbols on the same row, so that a legend's keys stay beside
+// their texts however the texts are moved apart.
 std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
                                        SymbolStyle style);

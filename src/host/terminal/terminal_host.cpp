@@ -195,6 +195,7 @@ std::string TerminalHost::leave_bytes() const {
     if (image_kind_ == ImageKind::sixel) bytes += sixel_scrolling_on;
     if (keyboard_protocol_) bytes += keyboard_protocol_off;
     bytes += mouse_off;
+    if (charset_.has_line_drawing()) bytes += "\x1b(B";  // the terminal's own characters again
     bytes += leave_sequence;
     return bytes;
 }
@@ -387,7 +388,9 @@ void TerminalHost::probe() {
                             options_.codeset ? options_.codeset : "", options_.multiplexer});
     image_kind_ = traits.images;
     colour_mode_ = traits.colours;
-    charset_ = traits.charset;
+    // The VT100's line drawing set comes with its device attributes: a terminal that answers
+    // them has it.
+    charset_ = first.complete ? traits.charset.with_line_drawing() : traits.charset;
     // A terminal in a single-byte code set also types in it: Cyrillic from a KOI8-R keyboard.
     if (!charset_.is_utf8() && charset_.single_byte_size() > 0) {
         decoder_.read_single_byte_code_set(charset_.high_byte_characters());
