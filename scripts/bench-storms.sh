@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The storms an adversarial user makes, each against the whole program in a pseudo-terminal:
 # 16 MB typed during the opening picture, 1 MB of random bytes, 1 MB of mixed sequences
-# unpaced, a terminal whose reader stops for 10 s, 3,000 requests, bio.tab or first.ecr
-# a FIFO nobody writes or reads, and the window's X server frozen or made 8000x8000. For each: peak memory, time from SIGTERM to exit, the exit
-# status, whether the terminal's modes and screen were given back, and whether bio.tab holds
-# every finished report.
+# unpaced, a terminal whose reader stops for 10 s, 3,000 requests, bio.tab or first.ecr a FIFO
+# nobody writes or reads, the window's X server frozen or made 8000x8000, bio.tab on a full
+# disk (a 16 KiB tmpfs as root, else /dev/full), and a terminal or a tty that claims sizes no
+# screen has. For each: peak memory, time from SIGTERM to exit, the exit status, whether the
+# terminal's modes and screen were given back, and whether bio.tab holds every finished report.
 # Usage: scripts/bench-storms.sh [path/to/biorhythm [path/to/first.ecr]]   (STORMS="1 5" picks;
 # STORM_SEND_SECONDS bounds the time given to a flood, for a program that does not take it in)
 set -euo pipefail
@@ -21,14 +22,16 @@ DASHES = b"-" * 179 + b"\r\n"
 class Run:
     """The program on a fresh pty in a fresh folder; the pty's far end is played here."""
 
-    def __init__(self, prepare=None):
+    def __init__(self, prepare=None, answers=b"\x1b[?62;22c", size=(25, 80, 0, 0)):
         self.dir = tempfile.mkdtemp(prefix="biorhythm-storm-")
         if os.path.exists(picture):
             shutil.copy(picture, os.path.join(self.dir, "first.ecr"))
         if prepare:
             prepare(self.dir)
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size))
+        self.answers = answers
+        self.cleanup = []
         self.modes_before = termios.tcgetattr(self.slave)
         self.pid = os.fork()
         if self.pid == 0:
@@ -68,7 +71,7 @@ class Run:
                     before = len(self.out)
                     self.out.extend(data)
                     if b"\x1b[c" in self.out[max(0, before - 3):]:
-                        os.write(self.master, b"\x1b[?62;22c")  # no images: symbols
+                        os.write(self.master, self.answers)  # no images unless told
             if w and to_write:
                 try:
                     n = os.write(self.master, to_write[0][: 65536])
@@ -152,6 +155,8 @@ class Run:
             os.waitpid(self.pid, 0)
         os.close(self.master)
         os.close(self.slave)
+        for undo in self.cleanup:
+            undo()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -470,4 +475,78 @@ def window_storms():
 
 if storm(8):
     window_storms()
+
+
+# 9. bio.tab on a full disk: five requests where two reports fit. Each one cut is told on the
+#    screen at once; the file keeps the whole ones only. As root on a 16 KiB tmpfs (bio.tab a
+#    link into it), else on /dev/full, where none fits.
+if storm(9):
+    disk = {}
+
+    def full_disk(d):
+        small = os.path.join(d, "small")
+        os.mkdir(small)
+        if os.geteuid() == 0 and os.system(f"mount -t tmpfs -o size=16k tmpfs {small}") == 0:
+            disk["kind"], disk["fits"] = "a 16 KiB tmpfs", 16384 // len(golden)
+            os.symlink(os.path.join(small, "bio.tab"), os.path.join(d, "bio.tab"))
+            disk["umount"] = small
+        else:
+            disk["kind"], disk["fits"] = "/dev/full", 0
+            os.symlink("/dev/full", os.path.join(d, "bio.tab"))
+
+    run = Run(prepare=full_disk)
+    if "umount" in disk:
+        run.cleanup.append(lambda: os.system(f"umount {disk['umount']}"))
+    wait_form(run)
+    type_request(run)
+    told = 0
+    for _ in range(5):
+        since = len(run.out)
+        run.send(b"\r")
+        if run.wait_for(b"could not be written", 3, since):
+            told += 1
+        run.pump(0.3)
+        run.send(b" ")
+        run.wait_for(b"Your name:", 10, since)
+        run.pump(0.2)
+    run.peak = run.peak_mib()
+    ms = run.sigterm()
+    report(f"bio.tab on {disk['kind']}", run, ms, disk["fits"],
+           f"  (told at once {told} of {5 - disk['fits']} cut report(s))")
+
+
+# 10. Sizes no screen has: a terminal answering a text area or a cell of 65535 pixels each way,
+#     a tty whose pixel size is 65535 each way, ptys of 65535x65535 and 10000x10000 cells, and
+#     the largest cell believed (64x128 pixels).
+#     The chart of the worked example is drawn, then SIGTERM.
+SIXEL = b"\x1b[?62;4;22c"
+hostile = [
+    ("text area 99999x99999 px answered", b"\x1b[4;99999;99999t" + SIXEL, (25, 80, 0, 0)),
+    ("cell 65535x65535 px answered", b"\x1b[6;65535;65535t" + SIXEL, (25, 80, 0, 0)),
+    ("tty pixels 65535x65535 (sixel)", SIXEL, (25, 80, 65535, 65535)),
+    ("pty of 65535x65535 cells (symbols)", b"\x1b[?62;22c", (65535, 65535, 0, 0)),
+    ("pty of 10000x10000 cells (symbols)", b"\x1b[?62;22c", (10000, 10000, 0, 0)),
+    # The largest that is believed: a 5120x3200 sixel picture.
+    ("cell 64x128 px answered (the largest)", b"\x1b[6;128;64t" + SIXEL, (25, 80, 0, 0)),
+]
+for number, (name, answers, size) in enumerate(hostile, start=1):
+    if not storm(10) and not storm(f"10.{number}"):
+        continue
+    run = Run(answers=answers, size=size)
+    wait_form(run)
+    type_request(run)
+    since = len(run.out)
+    t = time.monotonic()
+    run.send(b"\r")
+    # The chart has been written once the output is quiet for half a second.
+    last = len(run.out)
+    quiet_since = time.monotonic()
+    while time.monotonic() - quiet_since < 0.5 and time.monotonic() - t < 60:
+        run.pump(0.05)
+        if len(run.out) != last:
+            last, quiet_since = len(run.out), time.monotonic()
+    chart_bytes = len(run.out) - since
+    run.peak = run.peak_mib()
+    report(name, run, run.sigterm(), 1,
+           f"  (chart: {chart_bytes:,} bytes in {(quiet_since - t) * 1000:.0f} ms)")
 PY

@@ -4,7 +4,8 @@
 # FUZZ_JOBS=n runs n processes of each target side by side on one corpus (FUZZ_SECONDS each),
 # and the runs of all of them are added up; FUZZ_TARGETS="fuzz_pcx ..." picks targets.
 # Seeds live in tests/<area>/corpus/<target name>/ and are never written to: each target
-# works in a copy under the build folder, which keeps what it found between runs.
+# works in a copy under the build folder, which keeps what it found between runs. A target's own
+# libFuzzer flags (an allocation limit, say) live in tests/<area>/<target name>.options.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,12 +31,16 @@ for target in "${targets[@]}"; do
         [[ -d "$seeds" ]] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
     done
     log="$build/$name.log"
-    echo "== $name: $seconds s x $jobs, corpus $corpus"
+    options=()
+    for file in "$root"/tests/*/"$name".options; do
+        [[ -f "$file" ]] && read -ra options <"$file"
+    done
+    echo "== $name: $seconds s x $jobs, corpus $corpus${options[*]+, ${options[*]}}"
     status=0
     logs="$build/$name-jobs"
     rm -rf "$logs" && mkdir -p "$logs"
     (cd "$logs" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/$name-" \
+        -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/$name-" ${options[@]+"${options[@]}"} \
         $([[ $jobs -gt 1 ]] && echo "-jobs=$jobs -workers=$jobs") "$corpus") \
         >"$log" 2>&1 || status=$?
     # One process writes its figures to the log, several each to their own fuzz-N.log (which

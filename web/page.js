@@ -700,6 +700,10 @@
       showPictureTexts,
       output,
       filesMayHaveChanged,
+      // A problem the person must know of while the run goes on (a report not written whole).
+      problem(text) {
+        statusLine.textContent = text;
+      },
       runStarted,
       runEnded,
       newRunRequested() {

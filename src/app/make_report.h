@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/result_file.h"
 #include "calendar/calendar.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
@@ -16,5 +17,10 @@ namespace app {
 void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
                  const char* name, calendar::Date birth, calendar::Date start, calendar::Date end,
                  std::FILE* stream);
+// The same into the run's result file, which keeps whole reports only: one that does not reach
+// it whole is taken out again and the person told at once.
+void make_report(pc::Machine& machine, graph::Graphics& bgi, report::MonthLengths& month_lengths,
+                 const char* name, calendar::Date birth, calendar::Date start, calendar::Date end,
+                 ResultFile& stream);
 
 }  // namespace app

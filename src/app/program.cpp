@@ -11,11 +11,11 @@
 #include "app/entry_form.h"
 #include "app/focus.h"
 #include "app/make_report.h"
+#include "app/result_file.h"
 #include "calendar/calendar.h"
 #include "i18n/messages.h"
 #include "pictures/opening_picture.h"
 #include "platform/graph/graph.h"
-#include "platform/machine/dos_file.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"
 #include "textscreen/console.h"
@@ -26,60 +26,6 @@
 namespace app {
 
 namespace {
-
-constexpr const char* result_file_name = "bio.tab";
-
-// The result stream of the run. It is closed on every way out, an exception included, so
-// the reports written so far always reach the file. What went wrong with it is remembered, so
-// the run can say so when it ends: a failed write with its own reason, a run ended while the
-// file would take no more, and a file that lost its name (deleted with its folder, say) and so
-// every report with it.
-class ResultFile {
-  public:
-    explicit ResultFile(pc::Machine& machine) : file_(machine) {}
-
-    // Creates or empties the file. Binary: the report writer puts CR LF itself.
-    bool open() { return file_.create(result_file_name); }
-    std::FILE* stream() const { return file_.stream(); }
-
-    // After each report: is it still somewhere anyone can read it?
-    void check_name() {
-        if (file_.stream() && !file_.still_named()) unnamed_ = true;
-    }
-
-    // The problem to tell at the end of the run, or an empty text; closes the file.
-    std::string close() {
-        check_name();
-        if (file_.close() && !unnamed_) return {};
-        std::string text = "biorhythm: ";
-        if (unnamed_) {
-            text += i18n::format(
-                i18n::tr("\"%s\" was deleted while the program ran: its reports are lost"),
-                result_file_name);
-        } else if (file_.interrupted_by()) {
-            text += i18n::format(
-                i18n::tr("the run ended before \"%s\" took every report (nothing was reading it)"),
-                result_file_name);
-        } else {
-            text +=
-                file_problem(i18n::tr("could not write all reports to \"%s\": %s"), file_.error());
-        }
-        return text + "\n";
-    }
-    std::optional<int> interrupted_by() const { return file_.interrupted_by(); }
-
-    int error() const { return file_.error(); }
-
-    // `what` names the file (%s) and the reason (%s).
-    static std::string file_problem(const char* what, int error) {
-        return i18n::format(what, result_file_name,
-                            error != 0 ? std::strerror(error) : i18n::tr("write error"));
-    }
-
-  private:
-    pc::DosFile file_;
-    bool unnamed_ = false;
-};
 
 // Closes the result file at the end of the run; reports that did not all reach the file turn
 // the status into 1, or into the status of the signal that ended the wait for them.
@@ -126,7 +72,8 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     if (!result.open()) {
         machine.write_stderr(
             "biorhythm: " +
-            ResultFile::file_problem(i18n::tr("cannot create \"%s\": %s"), result.error()) + "\n");
+            ResultFile::file_problem(i18n::marked("cannot create \"%s\": %s"), result.error()) +
+            "\n");
         return 1;
     }
 
@@ -211,7 +158,7 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
         SavedPage saved_form;
         save_page(machine, pages::form, saved_form);
         show_page(machine, pages::report);
-        make_report(machine, bgi, month_lengths, name, birth, start, end, result.stream());
+        make_report(machine, bgi, month_lengths, name, birth, start, end, result);
         result.check_name();
         restore_page(machine, pages::form, saved_form);
         show_page(machine, pages::form);

@@ -1,11 +1,14 @@
 // Requests: values held in their field, blank fields, the six checks and their dialog, accepted
 // requests with report and chart, and the ways a run ends.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "app/program.h"
 #include "golden.h"
@@ -382,10 +385,104 @@ TEST_F(Requests, ReportThatDoesNotReachTheDiskEndsWithStatusOne) {
     request("Disk Full", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
     enter();
     type(" ");
+    enter();
+    type(" ");
     esc();
     EXPECT_EQ(run(), 1);
     EXPECT_NE(h.err.find("\"bio.tab\": No space left on device"), std::string::npos) << h.err;
+    // Each report that did not reach the disk is told at once, with the system's reason.
+    ASSERT_EQ(h.told().size(), 2u);
+    for (const std::string& told : h.told()) {
+        EXPECT_NE(told.find("\"bio.tab\""), std::string::npos) << told;
+        EXPECT_TRUE(told.ends_with(": No space left on device")) << told;
+    }
 }
+
+// A file that stops taking bytes partway through a report, as a disk filling up does (the
+// file size limit stands in for the disk: the same short write, then a failing one).
+struct FullDiskCase {
+    const char* name;
+    // The room in the file before each request, in reports (-1: as much as it needs).
+    std::vector<double> room;
+    size_t whole_reports;               // what the file holds at the end
+    std::vector<size_t> told_by_chart;  // problems told by the time each chart is shown
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public Run, public ::testing::WithParamInterface<FullDiskCase> {
+  protected:
+    void SetUp() override {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        // Past the limit a write fails with EFBIG instead of the process being killed.
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void TearDown() override {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    void set_room(double reports, size_t report_size) {
+        rlimit limit = saved_;
+        if (reports >= 0) limit.rlim_cur = static_cast<rlim_t>(reports * report_size);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    rlimit saved_{};
+};
+
+TEST_P(FullDisk, KeepsOnlyWholeReportsTellsAtOnceAndEndsWithStatusOne) {
+    const FullDiskCase& c = GetParam();
+    const std::string report = read_bytes(golden_path("report", "worked_example.tab"));
+    request("John Smith", {1, 1, 1960}, {29, 1, 1991}, {3, 2, 1991});
+    for (size_t i = 0; i < c.room.size(); ++i) enter().type(" ");
+    esc();
+    // Graphics screens: the opening picture, then one chart a request. The room for the next
+    // request is made while a chart is shown.
+    int pictures = 0;
+    bool was_graphics = false;
+    std::vector<size_t> told_by_chart;
+    h.on_wait = [&](const pc::DisplaySource& display, std::optional<int64_t>) {
+        const bool graphics = display.display().graphics;
+        if (graphics && !was_graphics && ++pictures > 1) {
+            const size_t chart = static_cast<size_t>(pictures - 2);
+            told_by_chart.push_back(h.told().size());
+            if (chart + 1 < c.room.size()) set_room(c.room[chart + 1], report.size());
+        }
+        was_graphics = graphics;
+    };
+    set_room(c.room[0], report.size());
+    const int status = run();
+    set_room(-1, report.size());
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(h.err.find("could not write all reports to \"bio.tab\": File too large"),
+              std::string::npos)
+        << h.err;
+    EXPECT_EQ(told_by_chart, c.told_by_chart);
+    for (const std::string& told : h.told()) {
+        EXPECT_NE(told.find("\"bio.tab\""), std::string::npos) << told;
+        EXPECT_TRUE(told.ends_with(": File too large")) << told;
+    }
+    // Every byte in the file belongs to a whole report.
+    std::string whole;
+    for (size_t i = 0; i < c.whole_reports; ++i) whole += report;
+    const std::string file = result_file();
+    EXPECT_EQ(file.size(), whole.size());
+    EXPECT_TRUE(file == whole) << "bytes that belong to no whole report";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDisk,
+    ::testing::Values(
+        // The last of three requests is cut: nothing was said, and the run ended with 0.
+        FullDiskCase{"LastOfThreeCut", {-1, -1, 2.5}, 2, {0, 0, 1}},
+        // Room again after the cut one: the later reports are written.
+        FullDiskCase{"RoomAgainAfterTheCutOne", {-1, 1.5, -1, -1}, 3, {0, 1, 1, 1}},
+        // Cut in its first bytes, or at the very end of the report.
+        FullDiskCase{"NoRoomFromTheStart", {0.01, 0.01}, 0, {1, 2}},
+        FullDiskCase{"LastByteMissing", {0.9999}, 0, {1}}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // A report is on disk while its chart is shown, not only when the file is closed: whatever
 // ends the run meanwhile (a kill, a power cut) cannot take it.

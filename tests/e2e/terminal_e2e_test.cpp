@@ -863,6 +863,51 @@ TEST(Terminal, ReportsOnAFullDiskAreSaidWithTheReason) {
         << t.output().substr(t.output().rfind("\x1b[?1049l"));
 }
 
+// A report that cannot be written whole is told at once, on the terminal's last row over the
+// chart, with the system's reason, until the next key; that key still leaves the chart.
+struct NoticeCase {
+    const char* name;
+    Answer answer;
+    int rows;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(FullDiskNotice, ShownOverTheChartUntilTheNextKey) {
+    const NoticeCase& c = GetParam();
+    Terminal t(c.rows, 80, c.answer, Launch{.prepare = full_disk});
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    const auto notice_shown = [&] {
+        const std::string last = t.row_text(c.rows - 1);
+        return last.find("could not be written to \"bio.tab\" whole: No space left on device") !=
+               std::string::npos;
+    };
+    EXPECT_FALSE(notice_shown());
+    type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return !t.form_shown() && notice_shown(); }))
+        << t.row_text(c.rows - 1);
+    t.pump(300);
+    EXPECT_TRUE(notice_shown());  // it stays while no key comes
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+    t.pump(200);
+    EXPECT_FALSE(notice_shown()) << t.row_text(c.rows - 1);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FullDiskNotice,
+                         ::testing::Values(NoticeCase{"Symbols", Answer::plain, 25},
+                                           NoticeCase{"SymbolsTaller", Answer::plain, 30},
+                                           NoticeCase{"Sixel", Answer::sixel, 25},
+                                           NoticeCase{"Kitty", Answer::kitty, 25}),
+                         [](const ::testing::TestParamInfo<NoticeCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // The first signal decides the status; a second one still pending while the program ends
 // changes nothing, and the message about the lost reports is still written.
 TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
@@ -879,6 +924,30 @@ TEST(Terminal, SecondSignalAtExitKeepsTheFirstStatusAndTheMessage) {
     EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << "status " << status;
     EXPECT_NE(t.output().find("No space left on device"), std::string::npos);
     expect_terminal_given_back(t);
+}
+
+// Signals that are pending together (sent while the program could not read them) cannot be
+// told apart by when they came: the lowest-numbered one decides, SIGHUP before SIGINT before
+// SIGQUIT before SIGTERM, whatever order they were sent in.
+TEST(Terminal, SignalsPendingTogetherEndWithTheLowestNumbered) {
+    struct Case {
+        std::vector<int> sent;
+        int status;
+    };
+    const Case cases[] = {{{SIGTERM, SIGINT}, 128 + SIGINT},
+                          {{SIGINT, SIGTERM}, 128 + SIGINT},
+                          {{SIGTERM, SIGHUP, SIGQUIT}, 128 + SIGHUP},
+                          {{SIGTERM}, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        Terminal t(25, 80, Answer::plain);
+        ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); }));
+        // Stopped, the program reads nothing: what is sent meanwhile is pending at once.
+        kill(t.pid(), SIGSTOP);
+        for (const int signal : c.sent) kill(t.pid(), signal);
+        kill(t.pid(), SIGCONT);
+        EXPECT_EQ(t.wait_exit(), c.status) << "first sent " << c.sent.front();
+        expect_terminal_given_back(t);
+    }
 }
 
 // Ctrl+C is typed on and on: the first ends the run, and those the restored terminal turns

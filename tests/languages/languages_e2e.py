@@ -294,6 +294,34 @@ class OwnTexts(unittest.TestCase):
                 self.assertEqual(a, b)
 
 
+class FullDisk(unittest.TestCase):
+    # bio.tab on a full disk: the report that cannot be written whole is told on the last row.
+    def test_a_report_not_written_is_told_in_the_language_asked_for(self):
+        told = "This report could not be written to \"%s\" whole: %s"
+        for settings, language in CASES[:2]:
+            with self.subTest(settings=settings):
+                pane = Tmux(settings)
+                try:
+                    os.symlink("/dev/full", os.path.join(pane.folder, "bio.tab"))
+                    pane.wait_for(lambda s: "Your name:" in s)
+                    pane.keys("John Smith")
+                    for part in "1 1 1960 29 1 1991 3 2 1991".split():
+                        pane.keys("Right", part)
+                    pane.wait_for(lambda s: "Day:3  Month:2  Year:1991" in s, 5)
+                    pane.keys("Enter")
+                    # The file's name in its place; the system's reason after it is the C
+                    # library's own.
+                    named = translated(told, language).replace("%s", "bio.tab", 1).split("%s")[0]
+                    shown = pane.wait_for(lambda s: named in s)
+                    self.assertTrue(shown.rstrip("\n").split("\n")[-1].startswith(named), shown)
+                    pane.keys("Space")
+                    pane.wait_for(lambda s: "Your name:John Smith" in s)
+                    pane.keys("Escape")
+                    self.assertEqual(pane.status(), 1)
+                finally:
+                    pane.close()
+
+
 class SizeNotice(unittest.TestCase):
     # Narrower than the notice's first line: a translation is cut between its letters.
     def test_small_terminal_is_told_in_its_language(self):

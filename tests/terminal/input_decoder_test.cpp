@@ -209,6 +209,25 @@ const std::vector<Case> complete_sequences = {
      "b",
      "3062"},
     {"unknown CSI", "\x1b[99x", ""},
+    // A sequence the decoder has no use for is dropped whole, whatever bytes it holds between
+    // its start and its final byte: none of it is typed.
+    {"minus in the modifiers", "\x1b[1;-5D", ""},
+    {"minus before the count", "\x1b[-1A", ""},
+    {"minus in a mouse report", "\x1b[<64;-5;-7M", ""},
+    {"minus in a mouse motion", "\x1b[<35;-1;5M\x1b[<35;11;5M", ""},
+    {"intermediate before the final", "\x1b[1;5 A", ""},
+    {"cursor style set", "\x1b[2 q", ""},
+    {"private reply with an intermediate", "\x1b[?1;2$y", ""},
+    {"intermediate then parameters then key",
+     "\x1b[ 1A"
+     "x",
+     "2d78"},
+    {"kitty key release", "\x1b[97;1:3u", ""},
+    {"kitty key release of Esc", "\x1b[27;1:3u", ""},
+    {"kitty key repeat types again", "\x1b[97;1:2u", "1e61"},
+    {"kitty release of an arrow", "\x1b[1;1:3A", ""},
+    {"kitty press of an arrow", "\x1b[1;5:1A", "8d00c"},
+    {"rxvt Shift+Insert still a key", "\x1b[2$", "5200"},
     {"broken CSI gives the breaking byte", "\x1b[12\x01", "1e01c"},
     {"stray continuation byte",
      "\x80"
@@ -332,7 +351,8 @@ TEST(InputDecoder, OverlongAndUnendedSequencesDoNotSwallowInput) {
 // unfinished one are bounded without changing what it turns out to be.
 TEST(InputDecoder, LongSequencesCutAnywhereDecodeAsOneRead) {
     const std::string long_sequences[] = {
-        "\x1b[1;5" + std::string(100, ' ') + "A" + "b",     // intermediates: still Ctrl+Up
+        "\x1b[1;5" + std::string(100, ' ') + "A" + "b",     // intermediates: no key
+        "\x1b[1;-" + std::string(100, '5') + "D" + "b",     // a parameter after one: no key
         "\x1b\x1b[" + std::string(100, '1') + "A" + "b",    // Meta before no key: an Esc
         "\x1b[" + std::string(100, '1') + "\x01" + "b",     // broken by a control byte
         "\x1b[<" + std::string(70, '0') + ";1;1M" + "b",    // no mouse report

@@ -100,5 +100,28 @@ TEST(UnusableTerminal, DumbTerminalsCannotShowTheScreen) {
     }
 }
 
+// TERM comes from outside: its bytes reach the message only as printable text, so that none can
+// act on the terminal that shows the message.
+TEST(UnusableTerminal, MessageShowsTermsControlBytesEscaped) {
+    struct Case {
+        const char* term;
+        const char* shown;
+    };
+    const Case cases[] = {{"dumb-\x1b[2J", "dumb-\\e[2J"},
+                          {"dumb-\x07\x7f\x9b", "dumb-\\x07\\x7F\\x9B"},
+                          {"dumb-\r\nX", "dumb-\\x0D\\x0AX"},
+                          {"dumb-a\\b", "dumb-a\\\\b"},
+                          {"dumb-plain", "dumb-plain"}};
+    for (const Case& c : cases) {
+        const std::optional<std::string> problem = unusable_terminal(c.term);
+        ASSERT_TRUE(problem) << c.shown;
+        EXPECT_NE(problem->find(std::string("\"") + c.shown + "\""), std::string::npos) << *problem;
+        for (const char byte : *problem) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(b >= 0x20 && b < 0x7F) << "byte " << int{b} << " in " << c.shown;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace host

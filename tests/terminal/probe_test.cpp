@@ -64,6 +64,36 @@ TEST(Probe, WhatEachAnswerSays) {
     EXPECT_FALSE(scan_answers("\x1b[6;0;0t").cell) << "a cell of no pixels is no answer";
 }
 
+// Whatever is at the other end of the pty may answer any size: only what a real screen can be
+// is believed (a cell up to 64x128 pixels, a text area up to 16384 each way).
+TEST(Probe, SizesNoScreenHasAreNotBelieved) {
+    struct Case {
+        const char* answer;
+        std::optional<PixelSize> cell, window;
+    };
+    const Case cases[] = {
+        {"\x1b[6;128;64t", PixelSize{64, 128}, std::nullopt},
+        {"\x1b[6;129;64t", std::nullopt, std::nullopt},
+        {"\x1b[6;16;65t", std::nullopt, std::nullopt},
+        {"\x1b[6;65535;65535t", std::nullopt, std::nullopt},
+        {"\x1b[4;16384;16384t", std::nullopt, PixelSize{16384, 16384}},
+        {"\x1b[4;99999;99999t", std::nullopt, std::nullopt},
+        {"\x1b[4;400;16385t", std::nullopt, std::nullopt},
+        {"\x1b[4;9999999999;1t", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TerminalAnswers a = scan_answers(c.answer);
+        EXPECT_EQ(a.cell, c.cell) << c.answer + 1;
+        EXPECT_EQ(a.window, c.window) << c.answer + 1;
+        EXPECT_EQ(a.other, "") << c.answer + 1;
+    }
+    // The tty's own word (TIOCGWINSZ) is weighed alike.
+    EXPECT_EQ(believed_text_area(1920, 1080), (PixelSize{1920, 1080}));
+    EXPECT_FALSE(believed_text_area(65535, 65535));
+    EXPECT_FALSE(believed_text_area(0, 1080));
+    EXPECT_FALSE(believed_text_area(1920, 16385));
+}
+
 TEST(Probe, TheConsoleIsAskedOnlyWhatItAnswersQuietly) {
     const std::string console = first_questions("linux");
     EXPECT_EQ(console.find("\x1bP"), std::string::npos);
@@ -205,6 +235,14 @@ TEST(Probe, CellSizeFromTheBestAnswerThereIs) {
         {std::nullopt, std::nullopt, 80, 25, {8, 16}},
         {PixelSize{0, 16}, std::nullopt, 80, 25, {8, 16}},
         {std::nullopt, PixelSize{40, 20}, 80, 25, {8, 16}},  // less than a pixel a cell
+        // Sizes no real screen has are not believed, however they came.
+        {PixelSize{64, 128}, std::nullopt, 80, 25, {64, 128}},
+        {PixelSize{65535, 65535}, std::nullopt, 80, 25, {8, 16}},
+        {PixelSize{65, 16}, std::nullopt, 80, 25, {8, 16}},
+        {std::nullopt, PixelSize{5120, 3200}, 80, 25, {64, 128}},
+        {std::nullopt, PixelSize{65535, 65535}, 80, 25, {8, 16}},
+        {std::nullopt, PixelSize{16384, 16384}, 80, 25, {8, 16}},  // a cell of 204x655
+        {std::nullopt, PixelSize{16384, 16384}, 1000, 1000, {16, 16}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cell_size(c.answered, c.window, c.columns, c.rows), c.cell);

@@ -258,6 +258,12 @@ class WindowRun {
         for (const auto& s : sized) found.push_back(s.second);
         return found;
     }
+    // Waits until `count` windows are shown.
+    bool wait_for_windows(size_t count) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+        while (windows().size() != count && std::chrono::steady_clock::now() < end) sleep_ms(20);
+        return windows().size() == count;
+    }
     Window window() const {
         const std::vector<Window> all = windows();
         return all.empty() ? 0 : all.front();
@@ -770,6 +776,38 @@ TEST_F(Desktop, AFileErrorReachesStandardErrorAndAMessageBox) {
         r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
                    std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
     EXPECT_EQ(r.wait_exit(), 1);
+}
+
+// A report that cannot be written whole is told at once in a message box; once it is closed
+// the chart comes, and the run ends with status 1.
+TEST_F(Desktop, AReportOnAFullDiskIsToldInAMessageBoxAtOnce) {
+    WindowRun r(*x_, {},
+                [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "bio.tab"); });
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    // The message box beside the window, closed with its one button, OK.
+    const auto close_message_box = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+        while (r.windows().size() < 2 && std::chrono::steady_clock::now() < end) sleep_ms(50);
+        const std::vector<Window> windows = r.windows();
+        ASSERT_EQ(windows.size(), 2u) << "no message box beside the window";
+        const auto [box_w, box_h] = r.size_of(windows.back());
+        ASSERT_TRUE(
+            r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
+                       std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
+        // With no window manager here, the focus does not go back to the window by itself.
+        if (r.wait_for_windows(1)) r.xdotool({"windowfocus", "--sync", std::to_string(r.window())});
+    };
+    type_request(r, "John Smith", worked_example);
+    r.key("Return");
+    close_message_box();
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart after the message box"));
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(form_shown, generous_ms, "form after the chart"));
+    r.key("Escape");
+    // At the end the run says it again, as every file error.
+    close_message_box();
+    EXPECT_EQ(r.wait_exit(), 1);
+    EXPECT_NE(r.err().find("\"bio.tab\": No space left on device"), std::string::npos) << r.err();
 }
 
 // The worked example's request typed and its chart left, back at the form.

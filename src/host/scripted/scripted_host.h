@@ -59,6 +59,9 @@ class ScriptedHost : public pc::Host {
     // The program's standard output is kept for the test instead of reaching the terminal.
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
     const std::string& written_stdout() const { return stdout_text_; }
+    // What the program told the person while it ran, in order.
+    void tell_problem(std::string_view text) override { told_.emplace_back(text); }
+    const std::vector<std::string>& told() const { return told_; }
 
     bool script_done() const { return steps_.empty(); }
     const std::vector<ShownScreen>& shown() const { return shown_; }
@@ -81,6 +84,7 @@ class ScriptedHost : public pc::Host {
     std::deque<Step> steps_;
     std::vector<ShownScreen> shown_;
     std::string stdout_text_;
+    std::vector<std::string> told_;
     int64_t clock_ms_ = 0;
     int steps_delivered_ = 0;
 };

@@ -56,6 +56,12 @@ CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
     if (terminal_columns < screen_columns || terminal_rows < screen_rows - 1) return CellGrid{};
     // One row short: the 80 columns in every row there is.
     if (terminal_rows < screen_rows) return CellGrid{screen_columns, terminal_rows};
+    if (terminal_columns > largest_symbol_columns &&
+        terminal_rows > largest_symbol_columns * screen_rows / screen_columns) {
+        return CellGrid{largest_symbol_columns,
+                        largest_symbol_columns * screen_rows / screen_columns};
+    }
+    terminal_columns = std::min(terminal_columns, largest_symbol_columns);
     // Width-limited when columns / 80 <= rows / 25.
     if (static_cast<int64_t>(terminal_columns) * screen_rows <=
         static_cast<int64_t>(terminal_rows) * screen_columns) {

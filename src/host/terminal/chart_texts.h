@@ -21,7 +21,10 @@ struct CellGrid {
 };
 
 // The largest grid with the text screen's proportions (80x25) that fits a terminal of this
-// size; 80x24 in a terminal of 24 rows, and 80x25 when the terminal is smaller still.
+// size, up to 200 columns; 80x24 in a terminal of 24 rows, and 80x25 when the terminal is
+// smaller still. Beyond 200 columns a frame would grow with the terminal's size (about 40 bytes
+// a cell at worst, so 0.5 MB at 200x62) while the picture has no more to show.
+constexpr int largest_symbol_columns = 200;
 CellGrid symbol_grid(int terminal_columns, int terminal_rows);
 
 // A legend's key: the short horizontal line drawn just before a text, in its colour, ending

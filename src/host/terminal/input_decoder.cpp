@@ -198,6 +198,19 @@ std::vector<int> parameters_of(std::string_view text) {
     return out;
 }
 
+// The event type of the keyboard enhancement, "code ; modifiers : type", is 3 (released).
+bool released(std::string_view text) {
+    const size_t modifiers = text.find(';');
+    if (modifiers == std::string_view::npos) return false;
+    const size_t colon = text.find(':', modifiers);
+    if (colon == std::string_view::npos) return false;
+    const size_t end = text.find(';', modifiers + 1);
+    if (end != std::string_view::npos && end < colon) return false;
+    const std::string_view type =
+        text.substr(colon + 1, end == std::string_view::npos ? end : end - colon - 1);
+    return type == "3";
+}
+
 }  // namespace
 
 std::vector<TerminalEvent> InputDecoder::feed(std::string_view bytes, int64_t now_ms) {
@@ -259,8 +272,8 @@ void InputDecoder::decode(std::vector<TerminalEvent>& out) {
 
 // A control sequence still open after this many bytes is long because of its parameters or
 // its intermediate bytes. Beyond the first, intermediates change nothing in what the sequence
-// is, and parameters beyond the longest kept make it no key whatever they are: dropping those
-// bytes keeps what is held bounded and decodes to exactly what the whole sequence would, so
+// is (no key), and parameters beyond the longest kept make it no key whatever they are: dropping
+// those bytes keeps what is held bounded and decodes to exactly what the whole sequence would, so
 // where a read cuts it makes no difference.
 void InputDecoder::shorten_unfinished_csi() {
     std::string& s = pending_;
@@ -394,11 +407,18 @@ size_t InputDecoder::decode_csi(std::vector<TerminalEvent>& out, size_t at) {
     const size_t params_begin = i;
     while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     const size_t params_end = i;
-    // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
+    // Keys and mouse reports are parameters and a final byte. Intermediate bytes (0x20-0x2F),
+    // and parameter bytes after them (a minus sign before a number: "ESC [ 1 ; - 5 D"), make
+    // a sequence no key or report: it is dropped whole at its final byte, so that none of it
+    // is typed. rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
+    bool keyed = true;
     if (i < s.size() && s[i] == '$' && !is_private) {
         ++i;
     } else {
-        while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+        while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) {
+            keyed = false;
+            ++i;
+        }
         if (i >= s.size()) return 0;
         if (static_cast<uint8_t>(s[i]) < 0x40 || static_cast<uint8_t>(s[i]) > 0x7E) {
             return i;  // broken sequence: drop it and read the byte that broke it anew
@@ -406,8 +426,13 @@ size_t InputDecoder::decode_csi(std::vector<TerminalEvent>& out, size_t at) {
         ++i;
     }
     const char final = s[i - 1];
+    if (!keyed) return i;
     if (params_end - params_begin > longest_csi) return i;  // no key has such parameters
-    const std::vector<int> p = parameters_of(s.substr(params_begin, params_end - params_begin));
+    const std::string_view parameters = s.substr(params_begin, params_end - params_begin);
+    // The keyboard enhancement reports releases (event type 3 after the modifiers) where a
+    // terminal is asked for them or does so anyway: a key is typed once, when pressed.
+    if (!is_private && released(parameters)) return i;
+    const std::vector<int> p = parameters_of(parameters);
     if (marker == '<') {
         if ((final == 'M' || final == 'm') && p.size() >= 3) {
             mouse_report(out, p[0], p[1], p[2], final == 'M');

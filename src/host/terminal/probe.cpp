@@ -28,13 +28,21 @@ std::vector<int> numbers_of(std::string_view text) {
     return out;
 }
 
-bool plausible(const PixelSize& s) {
-    return s.width > 0 && s.height > 0 && s.width < 100000 && s.height < 100000;
-}
-
 bool is_linux_console(std::string_view term) { return term.starts_with("linux"); }
 
 }  // namespace
+
+bool believed_cell(const PixelSize& cell) {
+    return cell.width > 0 && cell.height > 0 && cell.width <= largest_cell.width &&
+           cell.height <= largest_cell.height;
+}
+
+std::optional<PixelSize> believed_text_area(int width, int height) {
+    if (width <= 0 || height <= 0 || width > largest_text_area || height > largest_text_area) {
+        return std::nullopt;
+    }
+    return PixelSize{width, height};
+}
 
 TerminalAnswers scan_answers(std::string_view s) {
     TerminalAnswers a;
@@ -91,7 +99,11 @@ TerminalAnswers scan_answers(std::string_view s) {
                 a.cursor_column = n[1];
             } else if (!marker && final == 't' && n.size() == 3 && (n[0] == 6 || n[0] == 4)) {
                 const PixelSize size{n[2], n[1]};
-                if (plausible(size)) (n[0] == 6 ? a.cell : a.window) = size;
+                if (n[0] == 6 && believed_cell(size)) a.cell = size;
+                if (n[0] == 4) {
+                    if (const auto area = believed_text_area(size.width, size.height))
+                        a.window = area;
+                }
             } else {
                 ours = false;
             }
@@ -160,10 +172,10 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
 
 PixelSize cell_size(const std::optional<PixelSize>& answered,
                     const std::optional<PixelSize>& window, int columns, int rows) {
-    if (answered && plausible(*answered)) return *answered;
-    if (window && columns > 0 && rows > 0) {
+    if (answered && believed_cell(*answered)) return *answered;
+    if (window && columns > 0 && rows > 0 && believed_text_area(window->width, window->height)) {
         const PixelSize s{window->width / columns, window->height / rows};
-        if (plausible(s)) return s;
+        if (believed_cell(s)) return s;
     }
     return PixelSize{8, 16};
 }

@@ -21,6 +21,14 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// Sizes beyond these are no real screen's, and are not believed: a terminal (or whatever is at
+// the other end of the pty) could say anything.
+constexpr PixelSize largest_cell{64, 128};
+constexpr int largest_text_area = 16384;  // pixels each way
+bool believed_cell(const PixelSize& cell);
+// The tty's window size in pixels (TIOCGWINSZ), or an answered one, when it may be true.
+std::optional<PixelSize> believed_text_area(int width, int height);
+
 // What came back from one round of questions.
 struct TerminalAnswers {
     bool complete = false;  // the primary device attributes, asked last, arrived
@@ -70,7 +78,7 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
                          const TerminalEnvironment& environment);
 
 // A cell's size in pixels: as answered, else the text area's (from the answer, else from the
-// tty's own window size in pixels) over the cells, else 8x16.
+// tty's own window size in pixels) over the cells, else 8x16; always a believed one.
 PixelSize cell_size(const std::optional<PixelSize>& answered,
                     const std::optional<PixelSize>& window, int columns, int rows);
 

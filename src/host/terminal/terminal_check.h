@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -10,5 +11,10 @@ namespace host {
 // terminal (Emacs shell buffers, CI logs) cannot address the cursor: the screen would arrive
 // as a stream of escape sequences.
 std::optional<std::string> unusable_terminal(const char* term);
+
+// Text from outside (an environment variable, a system message) made safe to print on a
+// terminal: every byte that is not printable ASCII is written as \e or \xNN (and a backslash
+// as two), so that none can act on the terminal.
+std::string printable(std::string_view text);
 
 }  // namespace host

@@ -19,7 +19,9 @@
 #include "host/terminal/fatal_signals.h"
 #include "host/terminal/images.h"
 #include "host/terminal/job_control.h"
+#include "host/terminal/picture.h"
 #include "host/terminal/symbols.h"
+#include "host/terminal/terminal_check.h"
 #include "i18n/messages.h"
 
 namespace host {
@@ -93,9 +95,13 @@ bool same_terminal(int a, int b) {
            sa.st_rdev == sb.st_rdev;
 }
 
-// How many bytes of `line` fill at most `columns` cells: a translation in UTF-8 is cut between
-// characters, one in a single-byte code set anywhere.
-size_t columns_fit(const std::string& line, size_t columns) {
+// How many bytes of `line` fill at most `columns` cells, and how many cells they fill: a
+// translation in UTF-8 is cut between characters, one in a single-byte code set anywhere.
+struct Fit {
+    size_t bytes;
+    size_t cells;
+};
+Fit columns_fit(const std::string& line, size_t columns) {
     size_t cells = 0;
     size_t at = 0;
     while (at < line.size() && cells < columns) {
@@ -115,7 +121,7 @@ size_t columns_fit(const std::string& line, size_t columns) {
         at += length;
         ++cells;
     }
-    return at;
+    return Fit{at, cells};
 }
 
 }  // namespace
@@ -130,9 +136,31 @@ std::string size_notice(int columns, int rows) {
         second.clear();
     }
     for (std::string* line : {&first, &second}) {
-        if (columns > 0) line->resize(columns_fit(*line, static_cast<size_t>(columns)));
+        if (columns > 0) line->resize(columns_fit(*line, static_cast<size_t>(columns)).bytes);
     }
     return second.empty() ? first : first + "\r\n" + second;
+}
+
+std::string problem_notice(std::string_view text, int rows) {
+    // Our words, perhaps translated, with the system's reason: only control bytes are escaped.
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += printable(std::string_view(&c, 1));
+        } else {
+            line.push_back(c);
+        }
+    }
+    const auto width = static_cast<size_t>(pc::text_memory::columns);
+    const Fit fit = columns_fit(line, width);
+    line.resize(fit.bytes);
+    line.append(width - fit.cells, ' ');
+    return std::string("\x1b[")
+        .append(std::to_string(std::max(rows, 1)))
+        .append(";1H\x1b[0;7m")
+        .append(line)
+        .append("\x1b[0m");
 }
 
 TerminalHost::TerminalHost(Options options)
@@ -409,8 +437,6 @@ void TerminalHost::probe() {
     if (!other.empty()) early_input_ = decoder_.feed(other, now_ms());
 }
 
-CellGrid TerminalHost::image_grid() const { return symbol_grid(columns_, rows_); }
-
 PixelSize TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
     std::optional<PixelSize> window = tty_window_;
@@ -418,9 +444,7 @@ PixelSize TerminalHost::text_area_pixels() const {
         answered_window_->rows == rows_) {
         window = answered_window_->size;
     }
-    const PixelSize cell = cell_size(answered_cell_, window, columns_, rows_);
-    const CellGrid grid = image_grid();
-    return PixelSize{cell.width * grid.columns, cell.height * grid.rows};
+    return picture_area(answered_cell_, window, columns_, rows_);
 }
 
 void TerminalHost::update_size() {
@@ -428,9 +452,7 @@ void TerminalHost::update_size() {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
-        tty_window_.reset();
-        if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
-            tty_window_ = PixelSize{ws.ws_xpixel, ws.ws_ypixel};
+        tty_window_ = believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
     }
     const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     if (small != too_small_ || small) notice_shown_ = false;
@@ -468,36 +490,14 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                              *image.pixels != shown_pixels_;
         if (!changed) return;
         if (!have_graphics_ || full_redraw_) out += "\x1b[0m\x1b[H\x1b[2J";
-        // As large as the symbols would be: the largest grid of the text screen's shape.
-        const CellGrid grid = image_grid();
-        switch (image_kind_) {
-            case ImageKind::kitty:
-                out += "\x1b[H" + encode_kitty(image, grid.columns, grid.rows, 1);
-                break;
-            case ImageKind::sixel: {
-                // Scaled to fill the grid's cells exactly. An image that reaches the
-                // terminal's last row would move the screen up as the cursor goes below it, so
-                // there it is drawn with sixel scrolling off; a taller terminal has room below.
-                // With scrolling off xterm leaves out every band of six rows that ends less
-                // than six rows above the screen's bottom: such an image ends a band earlier.
-                const PixelSize area = text_area_pixels();
-                const bool to_the_last_row = rows_ <= grid.rows;
-                const int height =
-                    to_the_last_row && area.height > 12 ? (area.height - 6) / 6 * 6 : area.height;
-                const std::vector<uint8_t> scaled =
-                    scale_image(image, area.width, height, drawn_texts_.line_art());
-                IndexedImage fitted = image;
-                fitted.width = area.width;
-                fitted.height = height;
-                fitted.pixels = &scaled;
-                out += to_the_last_row ? sixel_scrolling_off : sixel_scrolling_on;
-                out += "\x1b[H" + encode_sixel(fitted);
-                break;
-            }
-            case ImageKind::symbols:
-                out += encode_symbol_screen(image, drawn_texts_, grid, colour_mode_, charset_);
-                break;
-        }
+        out += encode_picture(image, drawn_texts_,
+                              PictureTarget{.kind = image_kind_,
+                                            .colours = colour_mode_,
+                                            .charset = charset_,
+                                            .columns = columns_,
+                                            .rows = rows_,
+                                            .area = text_area_pixels(),
+                                            .last_row_taken = !notice_.empty()});
         shown_texts_version_ = drawn_texts_.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
@@ -519,7 +519,16 @@ void TerminalHost::present(const pc::DisplaySource& source) {
         have_graphics_ = false;
     }
     full_redraw_ = false;
+    if (!out.empty() && !notice_.empty()) {
+        out += problem_notice(notice_, rows_);
+        text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+    }
     if (!out.empty() && !write_all(out)) end_run(SIGHUP);
+}
+
+void TerminalHost::tell_problem(std::string_view text) {
+    notice_ = text;
+    full_redraw_ = true;
 }
 
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
@@ -539,6 +548,11 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 handle_signal(display, e.signal);
                 break;
             case InputEvent::Kind::key:
+                // The next key takes a told problem off the screen, and acts as it would.
+                if (!notice_.empty()) {
+                    notice_.clear();
+                    full_redraw_ = true;
+                }
                 // Keys typed while the screen cannot be shown would act on a form no one sees:
                 // they wait for it, but for Esc, which acts at once.
                 if (too_small_ && e.key.word != escape_word) {

@@ -52,6 +52,8 @@ class TerminalHost : public pc::Host {
               std::optional<int64_t> deadline_ms) override;
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
+    // Shown on the terminal's last row, over whatever is there, until the next key.
+    void tell_problem(std::string_view text) override;
 
     // Gives the terminal back now (again harmless), then writes out the held-back text. Neither
     // waits for ever on a terminal that stopped reading: once a signal has come, what cannot
@@ -72,9 +74,7 @@ class TerminalHost : public pc::Host {
     void probe();
     // One round of questions: the answers, read until the device attributes or the timeout.
     TerminalAnswers ask(std::string_view questions);
-    // The cells an image fills: the same grid the symbols would (see symbol_grid).
-    CellGrid image_grid() const;
-    // The sixel image's size: the image grid's cells in pixels.
+    // The sixel image's size: the image grid's cells in pixels, within the largest picture.
     PixelSize text_area_pixels() const;
     void update_size();
     // Draws the display when its generation moved since the last frame (or a redraw is due).
@@ -139,6 +139,8 @@ class TerminalHost : public pc::Host {
     bool too_small_ = false;
     bool notice_shown_ = false;
     bool full_redraw_ = true;
+    // A problem told while the run goes on, shown until the next key (printable already).
+    std::string notice_;
 
     std::optional<uint64_t> shown_generation_;
     bool have_text_ = false;
@@ -164,5 +166,8 @@ class TerminalHost : public pc::Host {
 
 // The notice shown while the terminal is smaller than the screen (two lines where it has them).
 std::string size_notice(int columns, int rows);
+// A told problem as one line at the terminal's last row, in reverse video, as wide as the
+// text screen: control bytes escaped, cut to the width.
+std::string problem_notice(std::string_view text, int rows);
 
 }  // namespace host

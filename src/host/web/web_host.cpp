@@ -64,6 +64,9 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
 EM_JS(void, page_output, (int stream, const char* text, int length),
       { Module.page.output(stream, HEAPU8.slice(text, text + length)); });
 
+EM_JS(void, page_problem, (const char* text, int length),
+      { Module.page.problem(new TextDecoder().decode(HEAPU8.slice(text, text + length))); });
+
 EM_JS(void, page_show_text_screen, (const uint16_t* cells, int count),
       { Module.page.showTextScreen(HEAPU16.slice(cells >> 1, (cells >> 1) + count)); });
 
@@ -171,6 +174,10 @@ void WebHost::write_stdout(std::string_view text) {
 
 void WebHost::write_stderr(std::string_view text) {
     page_output(output_streams::standard_error, text.data(), static_cast<int>(text.size()));
+}
+
+void WebHost::tell_problem(std::string_view text) {
+    page_problem(text.data(), static_cast<int>(text.size()));
 }
 
 void WebHost::run_started() {

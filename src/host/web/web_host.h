@@ -30,6 +30,8 @@ class WebHost : public pc::Host {
     // The program's standard output and error appear on the page (and its console).
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
+    // On the page's status line, while the run goes on.
+    void tell_problem(std::string_view text) override;
 
     // The page learns that a run begins, and that it ended with a status (its result file is
     // closed by then), showing what the monitor shows at the end; then the host waits until

@@ -333,6 +333,11 @@ void WindowHost::write_stderr(std::string_view text) {
     if (!isatty(STDERR_FILENO)) messages_ += text;
 }
 
+void WindowHost::tell_problem(std::string_view text) {
+    const std::string line(text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name, line.c_str(), window_);
+}
+
 void WindowHost::show_messages() {
     if (messages_.empty() || !display_usable_) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, messages_.c_str(), window_);

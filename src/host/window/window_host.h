@@ -48,6 +48,8 @@ class WindowHost : public pc::Host {
     // Written at once; kept as well for a message box where no terminal shows them.
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
+    // A message box over the window, until the person closes it.
+    void tell_problem(std::string_view text) override;
 
     // What the program wrote where no terminal could show it, in a message box (once).
     void show_messages();

@@ -19,6 +19,8 @@ bool DosFile::create(const char* name) {
     close();
     failed_ = false;
     error_ = 0;
+    piece_error_ = 0;
+    whole_end_ = 0;
     interrupted_by_.reset();
     // Non-blocking, so that neither the open nor a write can hold the process: a FIFO is
     // opened at once, and waits for a reader only through write_bytes.
@@ -41,13 +43,22 @@ bool DosFile::create(const char* name) {
 void DosFile::fail(int error) {
     if (!failed_) error_ = error;
     failed_ = true;
+    if (piece_error_ == 0) piece_error_ = error;
 }
 
 ssize_t DosFile::write_bytes(void* cookie, const char* bytes, size_t size) {
     DosFile& file = *static_cast<DosFile*>(cookie);
+    if (file.piece_error_ != 0) return static_cast<ssize_t>(size);  // dropped with its piece
+    // Every byte or an error: the stream would drop what a short write left over unsaid (a
+    // disk that fills up takes part of a write, then nothing).
+    size_t done = 0;
     for (;;) {
-        const ssize_t n = ::write(file.fd_, bytes, size);
-        if (n > 0) return n;
+        const ssize_t n = ::write(file.fd_, bytes + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            if (done == size) return static_cast<ssize_t>(size);
+            continue;
+        }
         // Taken now: whatever runs next may leave another errno behind.
         const int error = n < 0 ? errno : EIO;
         if (error == EINTR) continue;
@@ -68,7 +79,7 @@ ssize_t DosFile::write_bytes(void* cookie, const char* bytes, size_t size) {
             }
         }
         file.fail(error);
-        return 0;  // the stream marks its error
+        return static_cast<ssize_t>(done);  // short: the stream marks its error
     }
 }
 
@@ -96,6 +107,28 @@ bool DosFile::flush() {
     if (!stream_) return false;
     std::fflush(stream_);
     return !failed_;
+}
+
+int DosFile::end_piece() {
+    if (!stream_) return EBADF;
+    std::fflush(stream_);
+    const int error = piece_error_;
+    if (error == 0) {
+        const off64_t at = ::lseek64(fd_, 0, SEEK_CUR);
+        if (at >= 0) whole_end_ = at;
+        return 0;
+    }
+    // The stream has dropped its buffer; what reached a regular file of the broken piece is cut
+    // off, and the next piece goes where this one began. A FIFO or a device cannot take bytes
+    // back.
+    std::clearerr(stream_);
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::ftruncate(fd_, whole_end_) != 0) fail(errno);
+        ::fseeko(stream_, whole_end_, SEEK_SET);
+    }
+    piece_error_ = 0;
+    return error;
 }
 
 bool DosFile::still_named() const {

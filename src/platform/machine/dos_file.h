@@ -1,6 +1,7 @@
 // A file the program writes through a C stream, as DOS gave it one, but on this computer's
 // files: a write the file cannot take yet never blocks the process, the reason of a failed
-// write is kept, and whether the file still has a name can be asked.
+// write is kept, a piece that did not reach the file whole is taken back out of it, and
+// whether the file still has a name can be asked.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +27,12 @@ class DosFile {
     // becomes of the process. A file that takes nothing for now (a FIFO nobody reads yet) is
     // waited for through the Machine, where the host keeps the screen and answers signals.
     bool flush();
+    // Ends a piece that belongs together (one report): hands it to the system and returns 0
+    // when all of it reached the file. When any of it did not (the disk is full), what did is
+    // cut off again where a regular file ended after the last whole piece, so that the file
+    // holds whole pieces only, and the errno that broke it is returned; the next piece is
+    // written again, in case there is room by then.
+    int end_piece();
     // False once the file has no name left: deleted, or its folder with it.
     bool still_named() const;
     // Closes; false when anything written did not reach the file. Harmless again.
@@ -49,6 +56,11 @@ class DosFile {
     int fd_ = -1;
     bool failed_ = false;
     int error_ = 0;
+    // The errno that broke the piece being written, 0 while it is whole. Once broken, the
+    // rest of the piece is not written: bytes after a gap would belong to nothing.
+    int piece_error_ = 0;
+    // Where the file ended after the last whole piece.
+    off64_t whole_end_ = 0;
     std::optional<int> interrupted_by_;
 };
 

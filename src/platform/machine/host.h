@@ -76,6 +76,10 @@ class Host {
     // back until the terminal is given back, so the text is not lost on the alternate screen.
     virtual void write_stdout(std::string_view text) { write_process_stdout(text); }
     virtual void write_stderr(std::string_view text) { write_process_stderr(text); }
+    // A problem the person must know of now, while the run goes on (a report that could not be
+    // written whole, with the system's reason): one line, shown on the host's own surface until
+    // the person has seen it. The run still says it at its end.
+    virtual void tell_problem(std::string_view text) { (void)text; }
 };
 
 }  // namespace pc

@@ -168,6 +168,10 @@ class Machine final : public DisplaySource, public InputSide {
     // ---- DOS standard output (through the host, or straight to stdout without one)
     void write_stdout(std::string_view text);
     void write_stderr(std::string_view text);
+    // Told to the person at once by the host (see Host::tell_problem); nothing without one.
+    void tell_problem(std::string_view text) {
+        if (host_) host_->tell_problem(text);
+    }
 
     // ---- clock
     int64_t now_ms() const;
