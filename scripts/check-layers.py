@@ -9,8 +9,8 @@ Usage: scripts/check-layers.py [source folder, default: src next to this script]
 # beneath it; "*" is anything, "-" nothing. "host/*" is each host folder on its own: hosts stand
 # side by side and never include one another. main.cpp is the one place that knows both the
 # program and a host; window_main.cpp (the window program it starts) and web_main.cpp (the
-# browser build's) are the same for theirs. host/common holds what several hosts share (PNG
-# pictures, text conversions) and knows no host. A folder under src/ that is not listed here is
+# browser build's) are the same for theirs. host/common holds what the hosts share (the input
+# feed, the pointer meter, the blink clock, text conversions, PNG pictures) and knows no host. A folder under src/ that is not listed here is
 # an error, so a new folder takes its place in this table before it can build.
 MATRIX = """
 main.cpp            *
@@ -19,15 +19,14 @@ window_main.cpp     *
 app                 pictures textscreen report calendar i18n platform
 pictures            textscreen report calendar platform
 textscreen          platform
-report              calendar
+report              calendar platform/machine
 calendar            -
 i18n                -
 platform/machine    -
 platform/graph      platform/machine
 platform/pcx        platform/machine
-host/input          platform
 host/common         platform i18n
-host/*              platform host/input host/common i18n
+host/*              platform host/common i18n
 """
 
 import pathlib
@@ -116,6 +115,8 @@ def check_links(src, included):
         text = cmake.read_text(encoding="utf-8")
         for m in FOLDER_LIBRARY.finditer(text):
             name, *links = m.group(1).split()
+            if "SOURCES" in links:
+                links = links[: links.index("SOURCES")]
             folder = cmake.parent.relative_to(src).as_posix()
             line = text.count("\n", 0, m.start()) + 1
             libraries[name] = (folder, cmake.relative_to(src.parent).as_posix(), line, links)

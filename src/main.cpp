@@ -55,7 +55,8 @@ int run_report(const host::batch::ReportRequest& request) {
         std::fprintf(stderr, "biorhythm: %s\n", refusal.c_str());
         return 1;
     }
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = false, .ega_adapter = true});
+    // A report made from the command line has no screen and no pointer to read.
+    pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
     host::batch::BatchHost host;
     machine.set_host(&host);
     char* bytes = nullptr;
@@ -80,7 +81,7 @@ int run_report(const host::batch::ReportRequest& request) {
 }
 
 int run_in_terminal() {
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    pc::Machine machine;
     const std::string codeset = host::locale_codeset();
     host::TerminalHost host(host::TerminalHost::Options{
         .colorterm = std::getenv("COLORTERM"),

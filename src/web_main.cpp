@@ -9,7 +9,7 @@ namespace {
 
 // One run of the program on a fresh PC, from the page's first word about it to the last.
 void run_once(host::WebHost& host) {
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    pc::Machine machine;
     machine.set_host(&host);
     host.run_started();
     std::string error;

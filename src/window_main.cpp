@@ -45,7 +45,7 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
 }
 
 int run_in_window(bool launcher_run) {
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = true, .ega_adapter = true});
+    pc::Machine machine;
     std::string error;
     host::window::WindowHost::Options options;
     std::optional<host::window::DesktopRun> run;

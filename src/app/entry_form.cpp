@@ -2,6 +2,7 @@
 #include "app/entry_form.h"
 
 #include "i18n/messages.h"
+#include "platform/machine/code_page_866.h"
 #include "textscreen/console.h"
 #include "textscreen/text_pages.h"
 
@@ -83,7 +84,7 @@ const char* error_message(int16_t code) {
 
 void prepare_dialog_page(pc::Machine& m) {
     copy_page(m, pages::form, pages::dialog);
-    fill_cells(m, pages::dialog, 4, 12, 3, 55, 0xCD, blank);
+    fill_cells(m, pages::dialog, 4, 12, 3, 55, pc::box::double_horizontal, blank);
 }
 
 void show_error(pc::Machine& m, int16_t code, Focus& focus, int16_t& field_column) {

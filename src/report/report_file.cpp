@@ -7,25 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "platform/machine/code_page_866.h"
+
 namespace report {
 
 namespace {
 
-// Box-drawing bytes of code page 866.
-namespace cp866 {
-constexpr char double_horizontal = '\xCD';
-constexpr char double_vertical = '\xBA';
-constexpr char single_vertical = '\xB3';
-constexpr char top_left = '\xC9';
-constexpr char top_right = '\xBB';
-constexpr char bottom_left = '\xC8';
-constexpr char bottom_right = '\xBC';
-constexpr char left_tee = '\xCC';
-constexpr char right_tee = '\xB9';
-constexpr char top_tee = '\xD1';
-constexpr char cross = '\xD8';
-constexpr char bottom_tee = '\xCF';
-}  // namespace cp866
+namespace box = pc::box;
 
 constexpr int cell_width = 5;
 constexpr int cells_per_row = 31;
@@ -271,6 +259,10 @@ class FixedText {
         while (count-- > 0) bytes_[size_++] = c;
         return *this;
     }
+    // A byte of code page 866 beyond ASCII.
+    constexpr FixedText& put(uint8_t byte, size_t count = 1) {
+        return put(static_cast<char>(byte), count);
+    }
     constexpr FixedText& put(std::string_view s) {
         for (const char c : s) bytes_[size_++] = c;
         return *this;
@@ -288,25 +280,25 @@ class FixedText {
     size_t size_ = 0;
 };
 
-constexpr auto make_rule(char left, char first_joint, char second_joint, char right) {
+constexpr auto make_rule(uint8_t left, uint8_t first_joint, uint8_t second_joint, uint8_t right) {
     FixedText<192> line;
     line.put(' ', 2)
         .put(left)
-        .put(cp866::double_horizontal, 10)
+        .put(box::double_horizontal, 10)
         .put(first_joint)
-        .put(cp866::double_horizontal, 7)
+        .put(box::double_horizontal, 7)
         .put(second_joint)
-        .put(cp866::double_horizontal, 156)
+        .put(box::double_horizontal, 156)
         .put(right)
         .end_line();
     return line;
 }
-constexpr auto top_rule =
-    make_rule(cp866::top_left, cp866::top_tee, cp866::top_tee, cp866::top_right);
+constexpr auto top_rule = make_rule(box::double_top_left, box::double_down_tee,
+                                    box::double_down_tee, box::double_top_right);
 constexpr auto block_rule =
-    make_rule(cp866::left_tee, cp866::cross, cp866::cross, cp866::right_tee);
-constexpr auto bottom_rule =
-    make_rule(cp866::bottom_left, cp866::bottom_tee, cp866::bottom_tee, cp866::bottom_right);
+    make_rule(box::double_left_tee, box::double_cross, box::double_cross, box::double_right_tee);
+constexpr auto bottom_rule = make_rule(box::double_bottom_left, box::double_up_tee,
+                                       box::double_up_tee, box::double_bottom_right);
 
 constexpr auto dashes = FixedText<192>().put('-', 179).end_line();
 
@@ -350,10 +342,10 @@ constexpr auto banner = [] {
 constexpr auto table_head = [] {
     FixedText<512> text;
     text.put(top_rule.view());
-    text.put("  ").put(cp866::double_vertical).put("   Month  ").put(cp866::single_vertical);
-    text.put("  Day  ").put(cp866::single_vertical);
+    text.put("  ").put(box::double_vertical).put("   Month  ").put(box::single_vertical);
+    text.put("  Day  ").put(box::single_vertical);
     for (int k = 1; k <= cells_per_row; ++k) text.put(' ').put_number(k, 3).put(' ');
-    text.put(" ").put(cp866::double_vertical).end_line();
+    text.put(" ").put(box::double_vertical).end_line();
     return text;
 }();
 
@@ -368,12 +360,12 @@ constexpr auto report_end = [] {
 
 // The pieces of a block row around its cells.
 constexpr size_t month_width = 9;
-constexpr auto row_start = FixedText<8>().put("  ").put(cp866::double_vertical).put(" ");
+constexpr auto row_start = FixedText<8>().put("  ").put(box::double_vertical).put(" ");
 constexpr auto no_month = FixedText<month_width>().put(' ', month_width);
-constexpr auto row_end = FixedText<8>().put(" ").put(cp866::double_vertical).put(" ").end_line();
+constexpr auto row_end = FixedText<8>().put(" ").put(box::double_vertical).put(" ").end_line();
 
 constexpr auto row_label(std::string_view label) {
-    return FixedText<16>().put(cp866::single_vertical).put(label).put(cp866::single_vertical);
+    return FixedText<16>().put(box::single_vertical).put(label).put(box::single_vertical);
 }
 
 // One row of a month block: the head, blank cells for the days before the period, the values

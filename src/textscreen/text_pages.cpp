@@ -1,6 +1,7 @@
 // Text page primitives writing straight into the Machine's colour text memory.
 #include "textscreen/text_pages.h"
 
+#include "platform/machine/code_page_866.h"
 #include "textscreen/console.h"
 
 namespace textscreen {
@@ -30,8 +31,12 @@ void put_char(pc::Machine& m, int16_t page, int16_t row, int16_t column, uint8_t
 struct FrameChars {
     uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
 };
-constexpr FrameChars single_frame{0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9};
-constexpr FrameChars double_frame{0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC};
+constexpr FrameChars single_frame{pc::box::single_horizontal,  pc::box::single_vertical,
+                                  pc::box::single_top_left,    pc::box::single_top_right,
+                                  pc::box::single_bottom_left, pc::box::single_bottom_right};
+constexpr FrameChars double_frame{pc::box::double_horizontal,  pc::box::double_vertical,
+                                  pc::box::double_top_left,    pc::box::double_top_right,
+                                  pc::box::double_bottom_left, pc::box::double_bottom_right};
 
 void copy_bytes_to_page(pc::Machine& m, int16_t page, const uint8_t* bytes, uint16_t count) {
     const uint16_t segment = page_segment(m, page);

@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "golden.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 #include "scenario.h"
 
@@ -33,7 +34,7 @@ using Requests = Run;
 
 // The screen drawn by the rasterizer, compared with tests/golden/display/<name>.
 void expect_picture(const std::string& name, const host::ShownScreen& screen) {
-    test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
+    test_support::RgbImage image{pc::ega::width, pc::ega::height, {}};
     pc::rasterize(screen.display(), true, image.pixels);
     const std::string problem =
         test_support::compare_with_golden(test_support::golden_path("display", name), image);

@@ -1,22 +1,30 @@
-// What the hosts share: UTF-8 decoding, typed text, DOS text for a terminal, PNG pictures
-// (read back by the tests' own reader), screenshot names and files.
+// What the hosts share: UTF-8 decoding, typed text, DOS text for a terminal, the blink clock,
+// the pointer meter, PNG pictures (read back by the tests' own reader), screenshot names and files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/common/blink_clock.h"
 #include "host/common/picture_file.h"
 #include "host/common/png.h"
+#include "host/common/pointer_meter.h"
 #include "host/common/text.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "png.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace {
 
@@ -48,6 +56,48 @@ TEST(Utf8, StrictDecodingStepsOverEachMalformedByte) {
             got.push_back(cp ? static_cast<int64_t>(*cp) : -1);
         }
         EXPECT_EQ(got, c.decoded) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(Utf8, SequencesSayWhetherMoreMayFollow) {
+    struct Case {
+        std::string bytes;
+        int64_t code_point;  // -1 none
+        size_t length;
+        bool unfinished;
+    };
+    const Case cases[] = {
+        {"A", 'A', 1, false},
+        {"\xD0\x96\xD0", 0x416, 2, false},  // the first character only
+        {"\xF0\x9F\x98\x80", 0x1F600, 4, false},
+        {"", -1, 0, true},
+        {"\xD0", -1, 1, true},
+        {"\xE2\x95", -1, 2, true},
+        {"\xF0\x9F\x98", -1, 3, true},
+        // Known to be malformed at their second byte, however many more would follow.
+        {"\xE0\x90", -1, 1, false},  // overlong
+        {"\xED\xA0", -1, 1, false},  // a surrogate
+        {"\xF0\x8F", -1, 1, false},  // overlong
+        {"\xF4\x90", -1, 1, false},  // beyond U+10FFFF
+        {"\xE2\x95x", -1, 1, false},
+        {"\xC1", -1, 1, false},
+        {"\xF5", -1, 1, false},
+        {"\xBF", -1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const common::Utf8Sequence got = common::utf8_sequence(c.bytes);
+        const std::string what = testing::PrintToString(c.bytes);
+        EXPECT_EQ(got.code_point ? static_cast<int64_t>(*got.code_point) : -1, c.code_point)
+            << what;
+        EXPECT_EQ(got.length, c.length) << what;
+        EXPECT_EQ(got.unfinished, c.unfinished) << what;
+    }
+}
+
+TEST(TypedText, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        const std::vector<uint8_t> typed = common::typed_text(c.bytes + "x").bytes;
+        EXPECT_EQ(std::string(typed.begin(), typed.end()), c.typed + "x") << c.what;
     }
 }
 
@@ -97,6 +147,178 @@ TEST(DosText, ReadsInAUtf8Terminal) {
     for (const Case& c : cases) EXPECT_EQ(common::utf8_of_dos_text(c.cp866), c.utf8);
 }
 
+TEST(BlinkClock, WakesForTheNextPhaseOnlyWhileSomethingBlinks) {
+    struct Case {
+        bool blinking;
+        std::optional<int64_t> deadline;
+        int64_t now;
+        std::optional<int64_t> wake;
+    };
+    const std::vector<Case> cases = {
+        {false, std::nullopt, 1000, std::nullopt},  // the form: sleep until input
+        {false, 5000, 1000, 5000},                  // the opening picture's pause
+        {true, std::nullopt, 0, 267},               // the error dialog
+        {true, std::nullopt, 266, 267},
+        {true, std::nullopt, 267, 534},
+        {true, std::nullopt, 1000, 1068},
+        {true, 300, 0, 267},  // the blink comes first
+        {true, 100, 0, 100},  // the deadline comes first
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(common::wake_ms(c.blinking, c.deadline, c.now), c.wake)
+            << c.blinking << " at " << c.now;
+    }
+}
+
+TEST(BlinkClock, APictureIsOutOfDateWhenTheDisplayOrTheShownPhaseChanges) {
+    struct Case {
+        const char* what;
+        bool blinking;
+        int64_t drawn_at;
+        uint64_t generation;
+        int64_t now;
+        bool out_of_date;
+    };
+    const std::vector<Case> cases = {
+        {"still, nothing blinks", false, 0, 1, 100000, false},
+        {"a new display", false, 0, 2, 0, true},
+        {"blinking, the same phase", true, 0, 1, 266, false},
+        {"blinking, the other phase", true, 0, 1, 267, true},
+        {"blinking, the first phase again", true, 0, 1, 534, false},
+        {"drawn hidden, shown again", true, 300, 1, 534, true},
+        {"blinking and a new display", true, 0, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        common::BlinkClock clock;
+        EXPECT_TRUE(clock.out_of_date(1, c.drawn_at)) << "nothing drawn yet";
+        clock.drawn(1, c.blinking, pc::blink_phase_visible(c.drawn_at));
+        EXPECT_EQ(clock.out_of_date(c.generation, c.now), c.out_of_date) << c.what;
+        EXPECT_EQ(clock.shows(c.generation), c.generation == 1) << c.what;
+        clock.forget();
+        EXPECT_TRUE(clock.out_of_date(1, c.drawn_at)) << c.what << ", forgotten";
+    }
+}
+
+TEST(BlinkClock, WakesAsTheDrawnPictureNeeds) {
+    common::BlinkClock clock;
+    clock.drawn(1, false, true);
+    EXPECT_EQ(clock.wake_ms(std::nullopt, 1000), std::nullopt);
+    clock.drawn(2, true, true);
+    EXPECT_EQ(clock.wake_ms(std::nullopt, 1000), 1068);
+    EXPECT_EQ(clock.wake_ms(1010, 1000), 1010);
+}
+
+TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
+    using Motion = common::PointerMeter::Motion;
+    struct Step {
+        double x, y;
+        Motion motion;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"the first position is a start, not a move", {{320, 175, {0, 0}}}},
+        {"a column across is 8 mickeys, a row down 16",
+         {{100, 100, {0, 0}}, {108, 100, {8, 0}}, {108, 114, {0, 16}}, {100, 86, {-8, -32}}}},
+        {"fractions of a mickey add up",
+         {{0, 0, {0, 0}}, {0.4, 0.4, {0, 0}}, {0.8, 0.8, {0, 0}}, {1.2, 1.2, {1, 1}}}},
+        {"seven pixels down are eight mickeys", {{10, 7, {0, 0}}, {10, 14, {0, 8}}}},
+        {"a position that is no number moves nothing",
+         {{5, 5, {0, 0}}, {std::nan(""), 5, {0, 0}}, {6, 5, {1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        common::PointerMeter meter;
+        for (const Step& s : c.steps) {
+            const Motion got = meter.move_to(s.x, s.y);
+            EXPECT_EQ(got.dx, s.motion.dx) << c.what << " at " << s.x << "," << s.y;
+            EXPECT_EQ(got.dy, s.motion.dy) << c.what << " at " << s.x << "," << s.y;
+        }
+    }
+}
+
+TEST(PointerMeter, ManySmallMovesSumToTheWholeWay) {
+    common::PointerMeter meter;
+    meter.move_to(3.3, 2.9);
+    int dx = 0;
+    int dy = 0;
+    for (int i = 1; i <= 700; ++i) {
+        const auto m = meter.move_to(3.3 + i * 0.37, 2.9 + i * 0.23);
+        dx += m.dx;
+        dy += m.dy;
+    }
+    // From 3.3 to 262.3 pixels across (3 to 262 mickeys); from 2.9 to 163.9 down at 8/7 (3 to
+    // 187 mickeys).
+    EXPECT_EQ(dx, 262 - 3);
+    EXPECT_EQ(dy, 187 - 3);
+}
+
+TEST(PointerMeter, LeavingTheCanvasForgetsWhereThePointerWas) {
+    common::PointerMeter meter;
+    meter.move_to(600, 300);
+    meter.leave();
+    EXPECT_EQ(meter.move_to(10, 10), (common::PointerMeter::Motion{0, 0}));
+    EXPECT_EQ(meter.move_to(18, 24), (common::PointerMeter::Motion{8, 16}));
+}
+
+TEST(PointerMeter, TravelInAnyUnitsAtTheRateOfTheScreenShown) {
+    using Motion = common::PointerMeter::Motion;
+    struct Case {
+        const char* what;
+        double screen_w, screen_h;
+        std::vector<std::pair<double, double>> travel;
+        Motion summed;
+    };
+    const std::vector<Case> cases = {
+        {"the whole screen of cells", 80, 25, {{80, 25}}, {640, 400}},
+        {"a cell is a column and a row", 80, 25, {{1, 0}, {0, 1}, {-2, -3}}, {-8, -32}},
+        {"the picture's own pixels", 640, 350, {{8, 14}}, {8, 16}},
+        {"a window's picture three times as large", 1920, 1050, {{24, 42}}, {8, 16}},
+        {"one pixel at a time is not lost",
+         933,
+         700,
+         std::vector<std::pair<double, double>>(933, {1, 0}),
+         {640, 0}},
+        {"nor back", 933, 700, std::vector<std::pair<double, double>>(700, {0, -1}), {0, -400}},
+        {"travel that is no number moves nothing", 640, 350, {{std::nan(""), 5}, {8, 0}}, {8, 0}},
+    };
+    for (const Case& c : cases) {
+        common::PointerMeter meter(c.screen_w, c.screen_h);
+        Motion sum;
+        for (const auto& [dx, dy] : c.travel) {
+            const Motion m = meter.move_by(dx, dy);
+            sum.dx += m.dx;
+            sum.dy += m.dy;
+        }
+        EXPECT_EQ(sum, c.summed) << c.what;
+    }
+}
+
+TEST(PointerMeter, AJumpBeyondAnyScreenStaysWithinBounds) {
+    common::PointerMeter meter;
+    meter.move_to(0, 0);
+    const auto far = meter.move_to(1e300, -1e300);
+    EXPECT_GT(far.dx, 0);
+    EXPECT_LT(far.dy, 0);
+    EXPECT_LE(far.dx, 1 << 24);
+    EXPECT_GE(far.dy, -(1 << 24));
+}
+
+TEST(PointerMeter, ANewScreenSizeOrLeavingIsANewStart) {
+    using Motion = common::PointerMeter::Motion;
+    common::PointerMeter meter(933, 700);
+    EXPECT_EQ(meter.move_by(1, 1), (Motion{0, 0}));
+    meter.leave();
+    // Had the way gone before been kept, this would be 2 across.
+    EXPECT_EQ(meter.move_by(2, 0), (Motion{1, 0}));
+    meter.set_screen_size(1400, 1050);
+    EXPECT_EQ(meter.move_by(2, 0), (Motion{0, 0}));
+    // The same size again keeps the way: 3 pixels are 1.37 mickeys.
+    meter.set_screen_size(1400, 1050);
+    EXPECT_EQ(meter.move_by(1, 0), (Motion{1, 0}));
+}
+
 // The shared writer against the tests' own reader: every size and kind of palette.
 TEST(Png, PaletteAndRgbPicturesReadBackExactly) {
     struct Case {
@@ -136,6 +358,41 @@ TEST(Png, PaletteAndRgbPicturesReadBackExactly) {
         EXPECT_EQ(from_rgb[25], c.colours <= 256 ? 3 : 2);
         EXPECT_EQ(from_rgb[24], c.colours <= 16 ? 4 : 8);
     }
+}
+
+TEST(Png, RgbaPicturesKeepTheirTransparency) {
+    const int width = 5;
+    const int height = 3;
+    std::vector<uint32_t> rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.push_back(static_cast<uint32_t>(i) * 0x01020304u +
+                       static_cast<uint32_t>(i % 3) * 0x7F);
+    }
+    const std::vector<uint8_t> file = common::encode_rgba_png(width, height, rgba);
+    ASSERT_GT(file.size(), 41u);
+    EXPECT_EQ(file[24], 8);  // bits a channel
+    EXPECT_EQ(file[25], 6);  // RGBA
+    const auto image = test_support::decode_png(file);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixels.size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) EXPECT_EQ(image->pixels[i], rgba[i] >> 8) << i;
+    // The one IDAT after the header holds each row's filter byte and its pixels, alpha last.
+    const size_t idat = 8 + 25;
+    const uint32_t length = static_cast<uint32_t>(file[idat] << 24 | file[idat + 1] << 16 |
+                                                  file[idat + 2] << 8 | file[idat + 3]);
+    ASSERT_EQ(std::string(file.begin() + idat + 4, file.begin() + idat + 8), "IDAT");
+    std::vector<uint8_t> raw(static_cast<size_t>(height * (1 + width * 4)));
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, file.data() + idat + 8, length), Z_OK);
+    ASSERT_EQ(raw_size, raw.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y * (1 + width * 4) + 1 + x * 4 + 3);
+            EXPECT_EQ(raw[at], rgba[static_cast<size_t>(y * width + x)] & 0xFF) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(common::encode_rgba_png(width, height, std::span(rgba).first(4)).empty());
+    EXPECT_TRUE(common::encode_rgba_png(0, height, rgba).empty());
 }
 
 TEST(Png, MalformedPicturesGiveNoFile) {

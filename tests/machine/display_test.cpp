@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/machine/hardware.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "platform/machine/text_font.h"
@@ -126,7 +127,7 @@ TEST(DisplayValue, BlinkingCellsAreThoseThatChangeWithThePhase) {
 }
 
 uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y * pc::screen_width + x)];
+    return pixels[static_cast<size_t>(y * pc::ega::width + x)];
 }
 
 TEST(Rasterizer, TextCellsAreGlyphsOfTheFontInTheirColours) {

@@ -1,5 +1,5 @@
 // The shared input feed: keys held for a full keyboard buffer, mouse reports metered and split.
-#include "host/input/input_feed.h"
+#include "host/common/input_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 TEST(InputFeed, KeysWaitForRoomInTheKeyboardBufferInOrder) {
     pc::Machine m;
-    host::InputFeed feed;
+    host::common::InputFeed feed;
     for (int i = 0; i < 40; ++i) feed.add_key({static_cast<uint16_t>('a' + i % 26), false});
     EXPECT_TRUE(feed.deliver(m));
     EXPECT_EQ(m.keys_buffered(), pc::Machine::keyboard_buffer_capacity);
@@ -26,9 +26,10 @@ TEST(InputFeed, KeysWaitForRoomInTheKeyboardBufferInOrder) {
 }
 
 TEST(InputFeed, KeysBeyondItsBoundAreDroppedAndCounted) {
-    host::InputFeed feed;
-    for (size_t i = 0; i < host::InputFeed::key_capacity + 10; ++i) feed.add_key({0x1E61, false});
-    EXPECT_EQ(feed.keys_held(), host::InputFeed::key_capacity);
+    host::common::InputFeed feed;
+    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i)
+        feed.add_key({0x1E61, false});
+    EXPECT_EQ(feed.keys_held(), host::common::InputFeed::key_capacity);
     EXPECT_EQ(feed.dropped_keys(), 10u);
     EXPECT_FALSE(feed.add_key({0x1E61, false}));
 }
@@ -37,12 +38,15 @@ TEST(InputFeed, KeysBeyondItsBoundAreDroppedAndCounted) {
 // the bound, behind the keys already held.
 TEST(InputFeed, EscBeyondTheBoundIsKeptBehindTheHeldKeys) {
     pc::Machine m;
-    host::InputFeed feed;
-    for (size_t i = 0; i < host::InputFeed::key_capacity + 10; ++i) feed.add_key({0x1E61, false});
+    host::common::InputFeed feed;
+    for (size_t i = 0; i < host::common::InputFeed::key_capacity + 10; ++i)
+        feed.add_key({0x1E61, false});
     EXPECT_TRUE(feed.add_key({0x011B, false}));
     EXPECT_FALSE(feed.add_key({0x1E61, false}));
-    for (size_t i = 0; i < host::InputFeed::escape_reserve; ++i) feed.add_key({0x011B, false});
-    EXPECT_EQ(feed.keys_held(), host::InputFeed::key_capacity + host::InputFeed::escape_reserve);
+    for (size_t i = 0; i < host::common::InputFeed::escape_reserve; ++i)
+        feed.add_key({0x011B, false});
+    EXPECT_EQ(feed.keys_held(),
+              host::common::InputFeed::key_capacity + host::common::InputFeed::escape_reserve);
     size_t before_escape = 0;
     for (;;) {
         feed.deliver(m);
@@ -50,14 +54,14 @@ TEST(InputFeed, EscBeyondTheBoundIsKeptBehindTheHeldKeys) {
         if (m.get_key() == 27) break;
         ++before_escape;
     }
-    EXPECT_EQ(before_escape, host::InputFeed::key_capacity);
+    EXPECT_EQ(before_escape, host::common::InputFeed::key_capacity);
 }
 
 // Ten rows in one report would be 160 mickeys, which the program's signed 8-bit sum reads as
 // an upward move: it arrives as steps of at most one row, one a wait, adding up exactly.
 TEST(InputFeed, LargeMotionsArriveAsSmallStepsOneAWait) {
     pc::Machine m;
-    host::InputFeed feed;
+    host::common::InputFeed feed;
     feed.add_motion(37, 160, true);
     int sum_x = 0, sum_y = 0, reports = 0;
     while (!feed.empty()) {
@@ -67,8 +71,8 @@ TEST(InputFeed, LargeMotionsArriveAsSmallStepsOneAWait) {
         m.mouse_interrupt(r);
         const auto dx = static_cast<int16_t>(r.cx);
         const auto dy = static_cast<int16_t>(r.dx);
-        EXPECT_LE(std::abs(dx), host::InputFeed::largest_motion_step);
-        EXPECT_LE(std::abs(dy), host::InputFeed::largest_motion_step);
+        EXPECT_LE(std::abs(dx), host::common::InputFeed::largest_motion_step);
+        EXPECT_LE(std::abs(dy), host::common::InputFeed::largest_motion_step);
         sum_x += dx;
         sum_y += dy;
         ++reports;
@@ -82,7 +86,7 @@ TEST(InputFeed, LargeMotionsArriveAsSmallStepsOneAWait) {
 
 TEST(InputFeed, PressesCarryTheirCtrlState) {
     pc::Machine m;
-    host::InputFeed feed;
+    host::common::InputFeed feed;
     feed.add_left_press(true);
     feed.add_left_press(false);
     ASSERT_TRUE(feed.deliver(m));

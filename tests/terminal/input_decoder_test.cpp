@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/terminal/charset.h"
+#include "utf8_cases.h"
 
 namespace host {
 namespace {
@@ -238,6 +239,32 @@ const std::vector<Case> complete_sequences = {
      "a",
      "1e61"},
 };
+
+// The characters typed, "?" for anything else.
+std::string typed_characters(const std::vector<TerminalEvent>& events) {
+    std::string out;
+    for (const TerminalEvent& e : events) {
+        const bool plain = e.kind == TerminalEvent::Kind::character && !e.modifiers.alt;
+        out.push_back(plain ? static_cast<char>(e.character) : '?');
+    }
+    return out;
+}
+
+TEST(InputDecoder, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        InputDecoder whole;
+        EXPECT_EQ(typed_characters(whole.feed(c.bytes + "x", 0)), c.typed + "x") << c.what;
+        // The bytes one read at a time, the last followed by silence.
+        InputDecoder cut;
+        std::vector<TerminalEvent> events;
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            for (const TerminalEvent& e : cut.feed(c.bytes.substr(i, 1), 0)) events.push_back(e);
+        }
+        for (const TerminalEvent& e : cut.expire(1000)) events.push_back(e);
+        EXPECT_EQ(typed_characters(events), c.typed) << c.what << ", read byte by byte";
+        EXPECT_FALSE(cut.deadline_ms()) << c.what;
+    }
+}
 
 TEST(InputDecoder, CompleteSequencesInOneRead) {
     for (const Case& c : complete_sequences) {

@@ -136,7 +136,7 @@ TEST_F(HostOnPty, CtrlCBehindAStormEndsTheRunWithinTheFeedsBound) {
         }
     });
     EXPECT_EQ(status, 130);
-    EXPECT_LE(keys, InputFeed::key_capacity + pc::Machine::keyboard_buffer_capacity);
+    EXPECT_LE(keys, common::InputFeed::key_capacity + pc::Machine::keyboard_buffer_capacity);
 }
 
 struct CutCase {

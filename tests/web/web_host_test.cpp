@@ -1,8 +1,7 @@
-// The web page host's own logic, natively: browser key events as BIOS key words, pointer
-// positions as mickeys, and the opening picture the page must show as the rasterizer draws it.
+// The web page host's own logic, natively: browser key events as BIOS key words, and the
+// opening picture the page must show as the rasterizer draws it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,11 +12,12 @@
 #include "golden.h"
 #include "host/scripted/scripted_host.h"
 #include "host/web/picture_texts.h"
-#include "host/web/pointer_meter.h"
 #include "host/web/web_keys.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace {
 
@@ -110,6 +110,16 @@ TEST(WebKeys, KeyValuesAsCodePageCharacters) {
     }
 }
 
+TEST(WebKeys, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        const std::optional<uint8_t> got = host::character_of_dom_key(c.bytes);
+        const std::string typed = got ? std::string(1, static_cast<char>(*got)) : "";
+        EXPECT_EQ(typed, c.typed) << c.what;
+        // A key value is one character: bytes that are more are no key's.
+        EXPECT_FALSE(host::character_of_dom_key(c.bytes + "x")) << c.what;
+    }
+}
+
 TEST(WebKeys, ModifierStateAsShiftFlags) {
     struct Case {
         uint32_t modifiers;
@@ -133,60 +143,6 @@ TEST(WebKeys, ModifierStateAsShiftFlags) {
     EXPECT_EQ(host::page_shift_flags_mask & pc::bios_data::shift_flag_ctrl, 0);
 }
 
-TEST(PointerMeter, PositionsAsMickeysAtThePcsRate) {
-    using Motion = host::PointerMeter::Motion;
-    struct Step {
-        double x, y;
-        Motion motion;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    };
-    const std::vector<Case> cases = {
-        {"the first position is a start, not a move", {{320, 175, {0, 0}}}},
-        {"a column across is 8 mickeys, a row down 16",
-         {{100, 100, {0, 0}}, {108, 100, {8, 0}}, {108, 114, {0, 16}}, {100, 86, {-8, -32}}}},
-        {"fractions of a mickey add up",
-         {{0, 0, {0, 0}}, {0.4, 0.4, {0, 0}}, {0.8, 0.8, {0, 0}}, {1.2, 1.2, {1, 1}}}},
-        {"seven pixels down are eight mickeys", {{10, 7, {0, 0}}, {10, 14, {0, 8}}}},
-        {"a position that is no number moves nothing",
-         {{5, 5, {0, 0}}, {std::nan(""), 5, {0, 0}}, {6, 5, {1, 0}}}},
-    };
-    for (const Case& c : cases) {
-        host::PointerMeter meter;
-        for (const Step& s : c.steps) {
-            const Motion got = meter.move_to(s.x, s.y);
-            EXPECT_EQ(got.dx, s.motion.dx) << c.what << " at " << s.x << "," << s.y;
-            EXPECT_EQ(got.dy, s.motion.dy) << c.what << " at " << s.x << "," << s.y;
-        }
-    }
-}
-
-TEST(PointerMeter, ManySmallMovesSumToTheWholeWay) {
-    host::PointerMeter meter;
-    meter.move_to(3.3, 2.9);
-    int dx = 0;
-    int dy = 0;
-    for (int i = 1; i <= 700; ++i) {
-        const auto m = meter.move_to(3.3 + i * 0.37, 2.9 + i * 0.23);
-        dx += m.dx;
-        dy += m.dy;
-    }
-    // From 3.3 to 262.3 pixels across (3 to 262 mickeys); from 2.9 to 163.9 down at 8/7 (3 to
-    // 187 mickeys).
-    EXPECT_EQ(dx, 262 - 3);
-    EXPECT_EQ(dy, 187 - 3);
-}
-
-TEST(PointerMeter, LeavingTheCanvasForgetsWhereThePointerWas) {
-    host::PointerMeter meter;
-    meter.move_to(600, 300);
-    meter.leave();
-    EXPECT_EQ(meter.move_to(10, 10), (host::PointerMeter::Motion{0, 0}));
-    EXPECT_EQ(meter.move_to(18, 24), (host::PointerMeter::Motion{8, 16}));
-}
-
 // The page's first picture, compared with the canvas by the end-to-end test.
 TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     namespace fs = std::filesystem;
@@ -203,7 +159,7 @@ TEST(WebPictures, OpeningPictureAsTheRasterizerDrawsIt) {
     ASSERT_FALSE(h.shown().empty());
     const host::ShownScreen& opening = h.shown().front();
     ASSERT_TRUE(opening.graphics);
-    test_support::RgbImage image{pc::screen_width, pc::screen_height, {}};
+    test_support::RgbImage image{pc::ega::width, pc::ega::height, {}};
     pc::rasterize(opening.display(), true, image.pixels);
     const std::string problem = test_support::compare_with_golden(
         test_support::golden_path("display", "opening_picture.png"), image);

@@ -8,13 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 
 namespace host::window {
 namespace {
 
-constexpr int w = pc::screen_width;
-constexpr int h = pc::screen_height;
+constexpr int w = pc::ega::width;
+constexpr int h = pc::ega::height;
 
 TEST(WindowScaling, AnExactMultipleIsNearestSampling) {
     for (const auto& [source, output, factor] :

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8_cases.h"
+
 namespace {
 
 using host::window::KeyTranslator;
@@ -220,6 +222,17 @@ TEST(WindowText, AsCodePage866) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(host::window::cp866_of_text(c.utf8), c.bytes) << c.utf8;
+    }
+}
+
+TEST(WindowText, Utf8BoundaryCasesTypeWhatEveryHostTypes) {
+    for (const test_support::Utf8Case& c : test_support::utf8_cases()) {
+        host::window::KeyTranslator translator;
+        std::string typed;
+        for (const pc::KeyEntry& key : translator.text_input(c.bytes + "x").keys) {
+            typed.push_back(static_cast<char>(key.word & 0xFF));
+        }
+        EXPECT_EQ(typed, c.typed + "x") << c.what;
     }
 }
 

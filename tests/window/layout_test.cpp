@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "host/common/pointer_meter.h"
+
 namespace host::window {
 
 std::ostream& operator<<(std::ostream& os, const Rect& r) {
@@ -161,29 +163,17 @@ TEST(WindowMickeys, AtThePcsRateWhateverTheWindowSize) {
         {640, 480, {{-311, 0}}, {-320, 0}},
     };
     for (const Case& c : cases) {
-        MickeyMeter meter;
         const Rect picture = picture_rect(monitor_rect(c.window_w, c.window_h));
-        meter.set_picture_size(picture.w, picture.h);
+        host::common::PointerMeter meter(picture.w, picture.h);
         std::pair<int, int> sum{0, 0};
         for (const auto& [dx, dy] : c.motions) {
-            const auto [mx, my] = meter.motion(dx, dy);
+            const auto [mx, my] = meter.move_by(dx, dy);
             sum.first += mx;
             sum.second += my;
         }
         EXPECT_EQ(sum, c.mickeys) << c.window_w << "x" << c.window_h << ", " << c.motions.size()
                                   << " motions";
     }
-}
-
-TEST(WindowMickeys, CarriedFractionsGoWhenThePointerComesBackOrTheSizeChanges) {
-    MickeyMeter meter;
-    meter.set_picture_size(933, 700);
-    EXPECT_EQ(meter.motion(1, 1), std::make_pair(0, 0));
-    meter.reset();
-    // Without the reset the carried fraction would make this 2 across.
-    EXPECT_EQ(meter.motion(2, 0), std::make_pair(1, 0));
-    meter.set_picture_size(1400, 1050);
-    EXPECT_EQ(meter.motion(2, 0), std::make_pair(0, 0));
 }
 
 }  // namespace

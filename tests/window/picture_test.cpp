@@ -1,4 +1,4 @@
-// The window's picture of the monitor: blink timing, what changes when, and the pictures of
+// The window's picture of the monitor: what changes when it blinks, and the pictures of
 // the form and the chart pixel for pixel against the monitor's goldens.
 #include "host/window/picture.h"
 
@@ -7,36 +7,13 @@
 #include <vector>
 
 #include "golden.h"
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 #include "scenario.h"
 
 namespace {
 
 using host::window::Picture;
 using host::window::Rect;
-using host::window::wake_ms;
-
-TEST(WindowBlink, WakesForTheNextPhaseOnlyWhileSomethingBlinks) {
-    struct Case {
-        bool blinking;
-        std::optional<int64_t> deadline;
-        int64_t now;
-        std::optional<int64_t> wake;
-    };
-    const std::vector<Case> cases = {
-        {false, std::nullopt, 1000, std::nullopt},  // the form: sleep until input
-        {false, 5000, 1000, 5000},                  // the opening picture's pause
-        {true, std::nullopt, 0, 267},               // the error dialog
-        {true, std::nullopt, 266, 267},
-        {true, std::nullopt, 267, 534},
-        {true, std::nullopt, 1000, 1068},
-        {true, 300, 0, 267},  // the blink comes first
-        {true, 100, 0, 100},  // the deadline comes first
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wake_ms(c.blinking, c.deadline, c.now), c.wake) << c.blinking << " at " << c.now;
-    }
-}
 
 // A monitor whose display the test sets.
 class FakeMonitor : public pc::DisplaySource {
@@ -136,7 +113,7 @@ void expect_window_picture(const std::string& name, const host::ShownScreen& scr
     } shown(screen);
     Picture picture;
     ASSERT_TRUE(picture.update(shown, 0));
-    const test_support::RgbImage image{pc::screen_width, pc::screen_height, picture.pixels()};
+    const test_support::RgbImage image{pc::ega::width, pc::ega::height, picture.pixels()};
     const std::string problem =
         test_support::compare_with_golden(scenario::golden_path("display", name).string(), image);
     EXPECT_TRUE(problem.empty()) << problem;

@@ -4,8 +4,6 @@
 // Usage: icon <first.ecr> <output folder> <size>...   (writes biorhythm-<size>.png)
 //        icon --source <first.ecr> <file.inc> <size>  (the pixels as C++, for the window to
 //                                                      carry its own icon)
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/png.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/machine.h"
 #include "platform/pcx/pcx.h"
@@ -114,44 +113,6 @@ std::vector<uint32_t> draw_icon(const Picture& p, int size) {
     return rgba;
 }
 
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put_u32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_u32(out, static_cast<uint32_t>(
-                     crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-// An 8-bit RGBA PNG, rows unfiltered.
-std::vector<uint8_t> encode_rgba_png(const std::vector<uint32_t>& rgba, int size) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < size; ++x) put_u32(raw, rgba[static_cast<size_t>(y * size + x)]);
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
-                  Z_BEST_COMPRESSION) != Z_OK) {
-        return {};
-    }
-    packed.resize(packed_size);
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    put_u32(header, static_cast<uint32_t>(size));
-    put_u32(header, static_cast<uint32_t>(size));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no interlace
-    put_chunk(out, "IHDR", header);
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
-    return out;
-}
-
 bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     // Written beside the target and renamed, so an interrupted build leaves no half icon.
     const fs::path partial = path.string() + ".partial";
@@ -215,7 +176,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         const fs::path file = out / ("biorhythm-" + std::to_string(size) + ".png");
-        const std::vector<uint8_t> png = encode_rgba_png(draw_icon(picture, size), size);
+        const std::vector<uint8_t> png =
+            host::common::encode_rgba_png(size, size, draw_icon(picture, size));
         if (png.empty() || !write_file(file, png)) {
             std::fprintf(stderr, "icon: cannot write %s\n", file.c_str());
             return 1;

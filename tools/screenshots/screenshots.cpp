@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 #include "host/scripted/scripted_host.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/rasterizer.h"
 #include "png.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 test_support::RgbImage render(const host::ShownScreen& screen) {
     std::vector<uint32_t> pixels;
     pc::rasterize(screen.display(), true, pixels);
-    return test_support::RgbImage{pc::screen_width, pc::screen_height, std::move(pixels)};
+    return test_support::RgbImage{pc::ega::width, pc::ega::height, std::move(pixels)};
 }
 
 bool save(const fs::path& path, const test_support::RgbImage& image) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/common/png.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
 namespace host::common {
@@ -41,13 +42,13 @@ WrittenFile written(const std::filesystem::path& path, int error) {
 
 std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible) {
     if (display.graphics && display.enabled && display.surface &&
-        display.surface->size() == static_cast<size_t>(pc::screen_width * pc::screen_height)) {
-        return encode_palette_png(PaletteImage{pc::screen_width, pc::screen_height,
-                                               *display.surface, display.palette_rgb});
+        display.surface->size() == static_cast<size_t>(pc::ega::width * pc::ega::height)) {
+        return encode_palette_png(
+            PaletteImage{pc::ega::width, pc::ega::height, *display.surface, display.palette_rgb});
     }
     std::vector<uint32_t> pixels;
     pc::rasterize(display, blink_visible, pixels);
-    return encode_png(pc::screen_width, pc::screen_height, pixels);
+    return encode_png(pc::ega::width, pc::ega::height, pixels);
 }
 
 std::string screenshot_name(const std::tm& t, int attempt) {

@@ -23,7 +23,7 @@ void append_chunk(std::vector<uint8_t>& out, const char* type, const std::vector
     append_u32(out, static_cast<uint32_t>(crc));
 }
 
-enum ColourType : uint8_t { rgb = 2, palette = 3 };
+enum ColourType : uint8_t { rgb = 2, palette = 3, rgba = 6 };
 
 // The whole file around rows already laid out (each with its filter byte, 0: none; the runs
 // of one colour in the PC's pictures compress well as they are).
@@ -122,6 +122,20 @@ std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t>
                                static_cast<uint8_t>(p)});
     }
     return png_file(width, height, 8, rgb, {}, raw, level);
+}
+
+std::vector<uint8_t> encode_rgba_png(int width, int height, std::span<const uint32_t> pixels,
+                                     int level) {
+    const size_t count =
+        static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    if (count == 0 || pixels.size() < count) return {};
+    std::vector<uint8_t> raw;
+    raw.reserve(count * 4 + static_cast<size_t>(height));
+    for (size_t i = 0; i < count; ++i) {
+        if (i % static_cast<size_t>(width) == 0) raw.push_back(0);
+        append_u32(raw, pixels[i]);
+    }
+    return png_file(width, height, 8, rgba, {}, raw, level);
 }
 
 }  // namespace host::common

@@ -1,4 +1,5 @@
-// PNG pictures of the PC's screen: its colour indexes with their palette, or 24-bit pixels.
+// PNG pictures of the PC's screen (its colour indexes with their palette, or 24-bit pixels),
+// and pictures with transparency such as the desktop icon.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,9 @@ std::vector<uint8_t> encode_palette_png(const PaletteImage& image, int level = b
 // 256 (any picture of the PC has 16), else a 24-bit one.
 std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t> pixels,
                                 int level = best_compression);
+
+// 0xRRGGBBAA pixels row by row as an 8-bit RGBA PNG (the icon's transparent corners).
+std::vector<uint8_t> encode_rgba_png(int width, int height, std::span<const uint32_t> pixels,
+                                     int level = best_compression);
 
 }  // namespace host::common

@@ -5,37 +5,52 @@
 
 namespace host::common {
 
-std::optional<char32_t> next_code_point(std::string_view text, size_t& at) {
-    const auto lead = static_cast<uint8_t>(text[at++]);
-    if (lead < 0x80) return lead;
-    int more = 0;
-    char32_t cp = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        cp = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        more = 2;
-        cp = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        cp = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    size_t next = at;
-    for (int i = 0; i < more; ++i, ++next) {
-        if (next >= text.size()) return std::nullopt;
-        const auto byte = static_cast<uint8_t>(text[next]);
-        if ((byte & 0xC0) != 0x80) return std::nullopt;
+namespace {
+
+// The byte after a lead byte is narrower than any continuation byte where the lead byte alone
+// would allow an overlong form, a surrogate or a code point beyond U+10FFFF.
+struct LeadByte {
+    size_t length;
+    char32_t bits;
+    uint8_t second_low;
+    uint8_t second_high;
+};
+
+std::optional<LeadByte> lead_byte(uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) return LeadByte{2, b & 0x1Fu, 0x80, 0xBF};
+    if (b == 0xE0) return LeadByte{3, b & 0x0Fu, 0xA0, 0xBF};
+    if (b == 0xED) return LeadByte{3, b & 0x0Fu, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return LeadByte{3, b & 0x0Fu, 0x80, 0xBF};
+    if (b == 0xF0) return LeadByte{4, b & 0x07u, 0x90, 0xBF};
+    if (b == 0xF4) return LeadByte{4, b & 0x07u, 0x80, 0x8F};
+    if (b >= 0xF1 && b <= 0xF3) return LeadByte{4, b & 0x07u, 0x80, 0xBF};
+    return std::nullopt;
+}
+
+}  // namespace
+
+Utf8Sequence utf8_sequence(std::string_view bytes) {
+    if (bytes.empty()) return Utf8Sequence{std::nullopt, 0, true};
+    const auto first = static_cast<uint8_t>(bytes[0]);
+    if (first < 0x80) return Utf8Sequence{first, 1, false};
+    const std::optional<LeadByte> lead = lead_byte(first);
+    if (!lead) return Utf8Sequence{std::nullopt, 1, false};
+    char32_t cp = lead->bits;
+    for (size_t i = 1; i < lead->length; ++i) {
+        if (i >= bytes.size()) return Utf8Sequence{std::nullopt, bytes.size(), true};
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        const uint8_t low = i == 1 ? lead->second_low : 0x80;
+        const uint8_t high = i == 1 ? lead->second_high : 0xBF;
+        if (byte < low || byte > high) return Utf8Sequence{std::nullopt, 1, false};
         cp = cp << 6 | (byte & 0x3F);
     }
-    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    at = next;
-    return cp;
+    return Utf8Sequence{cp, lead->length, false};
+}
+
+std::optional<char32_t> next_code_point(std::string_view text, size_t& at) {
+    const Utf8Sequence sequence = utf8_sequence(text.substr(at));
+    at += sequence.code_point ? sequence.length : 1;
+    return sequence.code_point;
 }
 
 TypedText typed_text(std::string_view utf8) {

@@ -11,9 +11,23 @@
 
 namespace host::common {
 
-// The code point starting at `at`, strictly decoded (no overlong forms, no surrogates, nothing
-// beyond U+10FFFF); `at` moves past it. A malformed byte gives nothing and `at` moves past it
-// alone, so the decoding picks up again at the next byte.
+// The UTF-8 sequence at the start of `bytes`, strictly decoded: only well-formed sequences give
+// a character (no overlong forms, no surrogates, nothing beyond U+10FFFF, no lead byte C0, C1
+// or F5 to FF). The one decoder of every host: typed and pasted text, the terminal's input.
+struct Utf8Sequence {
+    // Nothing for a malformed byte, or for bytes that end before their sequence does.
+    std::optional<char32_t> code_point;
+    // The bytes taken: the character's; 1 for a malformed byte, so that decoding picks up at
+    // the next one; all of them when they end early.
+    size_t length = 0;
+    // The bytes end inside a sequence that is well formed so far: more may follow (a read of
+    // the terminal cut it).
+    bool unfinished = false;
+};
+Utf8Sequence utf8_sequence(std::string_view bytes);
+
+// The code point starting at `at`, strictly decoded; `at` moves past it. A malformed byte, and
+// a sequence the text ends inside, gives nothing and `at` moves past that byte alone.
 std::optional<char32_t> next_code_point(std::string_view utf8, size_t& at);
 
 // What typing a UTF-8 text gives the PC: printable ASCII as it is and the other characters

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/graph/graph.h"
+#include "platform/machine/hardware.h"
 
 namespace host {
 
 // A grid of terminal cells that shows the whole 640x350 picture.
 struct CellGrid {
-    int columns = 80;
-    int rows = 25;
+    int columns = pc::text_memory::columns;
+    int rows = pc::text_memory::rows;
     bool operator==(const CellGrid&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <csignal>
 
+#include "host/common/text.h"
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
@@ -487,29 +488,14 @@ void InputDecoder::read_single_byte_code_set(const std::array<char32_t, 128>& ch
 }
 
 size_t InputDecoder::decode_utf8(std::vector<TerminalEvent>& out) {
-    const uint8_t b = static_cast<uint8_t>(pending_[0]);
-    size_t length;
-    char32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        cp = b & 0x07;
-    } else {
-        return 1;  // not a lead byte
+    const common::Utf8Sequence sequence = common::utf8_sequence(pending_);
+    if (sequence.unfinished) return 0;
+    if (sequence.code_point) {
+        if (auto byte = pc::unicode_to_cp866(*sequence.code_point)) {
+            out.push_back(character_event(*byte));
+        }
     }
-    for (size_t k = 1; k < length; ++k) {
-        if (k >= pending_.size()) return 0;
-        const uint8_t c = static_cast<uint8_t>(pending_[k]);
-        if ((c & 0xC0) != 0x80) return k;  // cut short: drop what came so far
-        cp = cp << 6 | (c & 0x3F);
-    }
-    if (auto byte = pc::unicode_to_cp866(cp)) out.push_back(character_event(*byte));
-    return length;
+    return sequence.length;
 }
 
 void InputDecoder::mouse_report(std::vector<TerminalEvent>& out, int buttons, int column, int row,
@@ -562,15 +548,13 @@ void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>&
     // urxvt sends 31 instead, whatever is held, whose bits 2..4 are no modifiers.
     const bool urxvt_motion = (e.buttons & (3 | 32 | 64 | 128)) == 3 && e.pressed;
     const bool ctrl = (e.buttons & 16) != 0 && !urxvt_motion;
-    if (mouse_column_ && mouse_row_ && (e.column != *mouse_column_ || e.row != *mouse_row_)) {
+    if (const auto [dx, dy] = mickeys_.move_to(e.column, e.row); dx != 0 || dy != 0) {
         in.kind = InputEvent::Kind::mouse_motion;
-        in.dx = (e.column - *mouse_column_) * pc::keyboard::mickeys_per_column;
-        in.dy = (e.row - *mouse_row_) * pc::keyboard::mickeys_per_row;
+        in.dx = dx;
+        in.dy = dy;
         in.ctrl = ctrl;
         out.push_back(in);
     }
-    mouse_column_ = e.column;
-    mouse_row_ = e.row;
     // Bits 2..4 are Shift, Meta and Ctrl; the left button is the one with no other bit set
     // (32 is motion, 64 the wheel, 128 the extra buttons 8..11).
     constexpr int modifier_bits = 4 | 8 | 16;

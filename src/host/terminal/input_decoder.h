@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/pointer_meter.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
 
@@ -93,8 +94,8 @@ class InputTranslator {
   private:
     void translate(const TerminalEvent& event, std::vector<InputEvent>& out);
 
-    std::optional<int> mouse_column_;
-    std::optional<int> mouse_row_;
+    // The text screen's cells: a cell is a column's 8 mickeys across and a row's 16 down.
+    common::PointerMeter mickeys_{pc::text_memory::columns, pc::text_memory::rows};
 };
 
 }  // namespace host

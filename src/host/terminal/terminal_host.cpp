@@ -349,7 +349,7 @@ bool TerminalHost::write_to(int fd, std::string_view bytes, bool may_discard_que
             }
             timeout = static_cast<int>(left);
         }
-        const bool watch_input = !leaving_ && early_input_.size() < InputFeed::key_capacity;
+        const bool watch_input = !leaving_ && early_input_.size() < common::InputFeed::key_capacity;
         struct pollfd fds[3] = {{fd, POLLOUT, 0},
                                 {signal_fd_, POLLIN, 0},
                                 {watch_input ? options_.input_fd : -1, POLLIN, 0}};
@@ -556,7 +556,7 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 // Keys typed while the screen cannot be shown would act on a form no one sees:
                 // they wait for it, but for Esc, which acts at once.
                 if (too_small_ && e.key.word != escape_word) {
-                    if (held_while_small_.size() < InputFeed::key_capacity)
+                    if (held_while_small_.size() < common::InputFeed::key_capacity)
                         held_while_small_.push_back(e.key);
                 } else {
                     feed_.add_key(e.key);
@@ -603,7 +603,7 @@ void TerminalHost::read_input_while_stuck() {
             end_run(e.signal);
         }
         // Beyond the bound a storm's keys are dropped, as the feed would drop them.
-        if (early_input_.size() < InputFeed::key_capacity ||
+        if (early_input_.size() < common::InputFeed::key_capacity ||
             e.kind == TerminalEvent::Kind::signal) {
             early_input_.push_back(e);
         }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/input/input_feed.h"
+#include "host/common/input_feed.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/chart_texts.h"
 #include "host/terminal/frame_encoder.h"
@@ -156,7 +156,7 @@ class TerminalHost : public pc::Host {
 
     InputDecoder decoder_;
     InputTranslator translator_;
-    InputFeed feed_;
+    common::InputFeed feed_;
     // Typed while the terminal was being probed, or while a write waited for room.
     std::vector<TerminalEvent> early_input_;
     // Typed while the terminal was too small to show the screen.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/web/web_keys.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
 namespace host {
@@ -84,10 +85,9 @@ int64_t WebHost::now_ms() { return static_cast<int64_t>(emscripten_get_now()); }
 
 void WebHost::present(const pc::DisplaySource& source, int64_t now) {
     const uint64_t generation = source.display_generation();
+    if (!shown_.out_of_date(generation, now)) return;
     const bool visible = pc::blink_phase_visible(now);
-    if (shown_generation_ == generation && (!blinking_ || visible == shown_blink_visible_)) return;
     const pc::Display display = source.display();
-    blinking_ = display.has_blinking_cells();
     pc::rasterize(display, visible, pixels_);
     rgba_.resize(pixels_.size() * 4);
     for (size_t i = 0; i < pixels_.size(); ++i) {
@@ -97,10 +97,9 @@ void WebHost::present(const pc::DisplaySource& source, int64_t now) {
         rgba_[4 * i + 2] = static_cast<uint8_t>(p);
         rgba_[4 * i + 3] = 0xFF;
     }
-    page_draw(rgba_.data(), pc::screen_width, pc::screen_height);
-    if (shown_generation_ != generation) mirror(display);
-    shown_generation_ = generation;
-    shown_blink_visible_ = visible;
+    page_draw(rgba_.data(), pc::ega::width, pc::ega::height);
+    if (!shown_.shows(generation)) mirror(display);
+    shown_.drawn(generation, display.has_blinking_cells(), visible);
 }
 
 void WebHost::mirror(const pc::Display& display) {
@@ -131,7 +130,7 @@ void WebHost::take_page_events(pc::InputSide& input) {
                 input.set_shift_flags(shift_flags_of_modifiers(e.modifiers), page_shift_flags_mask);
                 break;
             case page_events::pointer_move: {
-                const PointerMeter::Motion motion = pointer_.move_to(e.x, e.y);
+                const common::PointerMeter::Motion motion = pointer_.move_to(e.x, e.y);
                 if (motion.dx != 0 || motion.dy != 0) feed_.add_motion(motion.dx, motion.dy, ctrl);
                 break;
             }
@@ -159,11 +158,7 @@ void WebHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
         take_page_events(input);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
-        std::optional<int64_t> wake = deadline_ms;
-        if (blinking_) {
-            const int64_t blink = pc::next_blink_change_ms(now);
-            wake = wake ? std::min(*wake, blink) : blink;
-        }
+        const std::optional<int64_t> wake = shown_.wake_ms(deadline_ms, now);
         page_sleep(wake ? static_cast<double>(std::max<int64_t>(*wake - now, 0)) : -1.0);
     }
 }
@@ -183,7 +178,7 @@ void WebHost::tell_problem(std::string_view text) {
 void WebHost::run_started() {
     feed_.clear();
     pointer_.leave();
-    shown_generation_.reset();
+    shown_.forget();
     page_run_started();
 }
 

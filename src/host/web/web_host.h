@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/input/input_feed.h"
+#include "host/common/blink_clock.h"
+#include "host/common/input_feed.h"
+#include "host/common/pointer_meter.h"
 #include "host/web/picture_texts.h"
-#include "host/web/pointer_meter.h"
 #include "platform/machine/host.h"
 
 namespace host {
@@ -50,12 +51,10 @@ class WebHost : public pc::Host {
     // picture's texts.
     void mirror(const pc::Display& display);
 
-    InputFeed feed_;
-    PointerMeter pointer_;
+    common::InputFeed feed_;
+    common::PointerMeter pointer_;
     PictureTexts picture_texts_;
-    std::optional<uint64_t> shown_generation_;
-    bool shown_blink_visible_ = true;
-    bool blinking_ = false;
+    common::BlinkClock shown_;
     std::vector<uint32_t> pixels_;
     std::vector<uint8_t> rgba_;
 };

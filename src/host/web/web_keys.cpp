@@ -1,6 +1,7 @@
 // Browser key events as the PC's key words, through the platform's key table.
 #include "host/web/web_keys.h"
 
+#include "host/common/text.h"
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
@@ -112,32 +113,9 @@ constexpr CodeRow code_rows[] = {
 
 // The code point of a string holding exactly one UTF-8 encoded character.
 std::optional<char32_t> single_code_point(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    const auto lead = static_cast<uint8_t>(s[0]);
-    size_t length;
-    char32_t point;
-    if (lead < 0x80) {
-        length = 1;
-        point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        point = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (s.size() != length) return std::nullopt;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<uint8_t>(s[i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        point = point << 6 | (next & 0x3F);
-    }
-    return point;
+    const common::Utf8Sequence sequence = common::utf8_sequence(s);
+    if (sequence.length != s.size()) return std::nullopt;
+    return sequence.code_point;
 }
 
 pc::keyboard::Modifiers modifiers_of(uint32_t m) {

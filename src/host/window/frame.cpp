@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 
 namespace host::window {
 
@@ -53,8 +53,8 @@ std::vector<AxisSample> axis_samples(int source_length, int output_length, int f
 
 std::optional<Rect> changed_rect(const std::vector<uint32_t>& before,
                                  const std::vector<uint32_t>& after) {
-    constexpr int w = pc::screen_width;
-    constexpr int h = pc::screen_height;
+    constexpr int w = pc::ega::width;
+    constexpr int h = pc::ega::height;
     if (after.size() != static_cast<size_t>(w * h)) return std::nullopt;
     if (before.size() != after.size()) return Rect{0, 0, w, h};
     int top = h;
@@ -84,8 +84,8 @@ void Frame::lay_out(int width, int height) {
     monitor_ = monitor_rect(width_, height_);
     picture_ = picture_rect(monitor_);
     const auto [fx, fy] = prescale_factors(picture_);
-    columns_ = axis_samples(pc::screen_width, picture_.w, fx);
-    rows_ = axis_samples(pc::screen_height, picture_.h, fy);
+    columns_ = axis_samples(pc::ega::width, picture_.w, fx);
+    rows_ = axis_samples(pc::ega::height, picture_.h, fy);
     // New vectors, not assign: a buffer kept from a larger size would keep its memory.
     scaled_row_a_ = std::vector<uint32_t>(static_cast<size_t>(picture_.w), black);
     scaled_row_b_ = std::vector<uint32_t>(static_cast<size_t>(picture_.w), black);
@@ -122,14 +122,14 @@ void Frame::draw_surround(uint32_t border_rgb) {
 
 std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t border_rgb,
                                 std::optional<Rect> changed) {
-    if (source.size() != static_cast<size_t>(pc::screen_width * pc::screen_height) || !target_) {
+    if (source.size() != static_cast<size_t>(pc::ega::width * pc::ega::height) || !target_) {
         return std::nullopt;
     }
     if (border_ != border_rgb) whole_ = true;
     if (whole_) {
         draw_surround(border_rgb);
         border_ = border_rgb;
-        changed = Rect{0, 0, pc::screen_width, pc::screen_height};
+        changed = Rect{0, 0, pc::ega::width, pc::ega::height};
     }
     if (!changed || picture_.w <= 0 || picture_.h <= 0) {
         if (!whole_) return std::nullopt;
@@ -148,7 +148,7 @@ std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t bo
     int row_in_a = -1;
     int row_in_b = -1;
     auto scale_row = [&](int source_row, std::vector<uint32_t>& out) {
-        const uint32_t* in = &source[static_cast<size_t>(source_row * pc::screen_width)];
+        const uint32_t* in = &source[static_cast<size_t>(source_row * pc::ega::width)];
         for (int x = x0; x < x1; ++x) {
             const AxisSample& s = columns_[static_cast<size_t>(x)];
             out[static_cast<size_t>(x)] = blend(in[s.first], in[s.second], s.weight);

@@ -1,10 +1,9 @@
-// The monitor's place in the window, its scaling, and the mouse's mickeys.
+// The monitor's place in the window, its scaling, and the pointer's travel held back.
 #include "host/window/layout.h"
 
 #include <algorithm>
 
-#include "platform/machine/keyboard.h"
-#include "platform/machine/rasterizer.h"
+#include "platform/machine/hardware.h"
 
 namespace host::window {
 
@@ -13,19 +12,6 @@ namespace {
 int rounded_share(int length) {
     return (length * monitor::picture_share_numerator + monitor::picture_share_denominator / 2) /
            monitor::picture_share_denominator;
-}
-
-// A row of 14 lines gives 16 mickeys, so the 350 lines give 400; a column of 8 pixels gives 8.
-constexpr int64_t mickeys_down_the_screen =
-    int64_t{pc::text_memory::rows} * pc::keyboard::mickeys_per_row;
-constexpr int64_t mickeys_across_the_screen =
-    int64_t{pc::text_memory::columns} * pc::keyboard::mickeys_per_column;
-
-// Whole mickeys of `carry` units of 1/`size` mickey, truncated toward zero; the rest stays.
-int take_whole(int64_t& carry, int64_t size) {
-    const int64_t whole = carry / size;
-    carry -= whole * size;
-    return static_cast<int>(whole);
 }
 
 }  // namespace
@@ -52,8 +38,8 @@ Rect picture_rect(const Rect& m) {
 }
 
 std::pair<int, int> prescale_factors(const Rect& picture) {
-    const int fx = (picture.w + pc::screen_width - 1) / pc::screen_width;
-    const int fy = (picture.h + pc::screen_height - 1) / pc::screen_height;
+    const int fx = (picture.w + pc::ega::width - 1) / pc::ega::width;
+    const int fy = (picture.h + pc::ega::height - 1) / pc::ega::height;
     return {std::max(1, fx), std::max(1, fy)};
 }
 
@@ -67,7 +53,7 @@ std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decorati
     if (usable_w >= preferred_w && room_h >= preferred_h) return {preferred_w, preferred_h};
     const Rect fit = monitor_rect(usable_w, room_h);
     // A desktop smaller than any sensible window still gets one to resize.
-    constexpr int smallest_w = pc::screen_width / 2;
+    constexpr int smallest_w = pc::ega::width / 2;
     constexpr int smallest_h = smallest_w * monitor::aspect_height / monitor::aspect_width;
     if (fit.w < smallest_w) return {smallest_w, smallest_h};
     return {fit.w, fit.h};
@@ -79,22 +65,9 @@ bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& sour
         y >= picture.y + picture.h) {
         return false;
     }
-    source_x = static_cast<int>(int64_t{x - picture.x} * pc::screen_width / picture.w);
-    source_y = static_cast<int>(int64_t{y - picture.y} * pc::screen_height / picture.h);
+    source_x = static_cast<int>(int64_t{x - picture.x} * pc::ega::width / picture.w);
+    source_y = static_cast<int>(int64_t{y - picture.y} * pc::ega::height / picture.h);
     return true;
-}
-
-void MickeyMeter::set_picture_size(int w, int h) {
-    if (w == picture_w_ && h == picture_h_) return;
-    picture_w_ = std::max(1, w);
-    picture_h_ = std::max(1, h);
-    reset();
-}
-
-std::pair<int, int> MickeyMeter::motion(int dx, int dy) {
-    carry_x_ += int64_t{dx} * mickeys_across_the_screen;
-    carry_y_ += int64_t{dy} * mickeys_down_the_screen;
-    return {take_whole(carry_x_, picture_w_), take_whole(carry_y_, picture_h_)};
 }
 
 void MotionStretch::add(int dx, int dy, int64_t now_ms) {

@@ -1,5 +1,5 @@
-// Where the PC's monitor sits in the window, how it is scaled, and mouse mickeys from window
-// pixels: pure arithmetic, no SDL.
+// Where the PC's monitor sits in the window, how it is scaled, and the pointer's travel held
+// back: pure arithmetic, no SDL.
 #pragma once
 
 #include <cstdint>
@@ -57,25 +57,6 @@ std::pair<int, int> initial_window_size(int usable_w, int usable_h, int decorati
 // The source pixel (0..639, 0..349) shown at a point of the window, for tests and screenshots;
 // nothing outside the picture.
 bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& source_y);
-
-// Pointer travel over the window in INT 33h mickeys at the PC's rate: one a pixel across the
-// 640-pixel screen and 8 for every 7 lines down it (8 a column, 16 a row of 14 lines), however
-// large the picture is shown. Fractions are carried to the next motion, so that slow movement
-// is not lost.
-class MickeyMeter {
-  public:
-    // The picture's size in the units of the motion events (window coordinates).
-    void set_picture_size(int w, int h);
-    std::pair<int, int> motion(int dx, int dy);
-    // Forgets the carried fractions (the pointer left the window and came back elsewhere).
-    void reset() { carry_x_ = carry_y_ = 0; }
-
-  private:
-    int64_t picture_w_ = 640;
-    int64_t picture_h_ = 350;
-    int64_t carry_x_ = 0;
-    int64_t carry_y_ = 0;
-};
 
 // Pointer travel over the window, held back for a moment: travel that ends by leaving the
 // window (a reach for its title bar, its close button or another window) is dropped, so that

@@ -1,19 +1,16 @@
 // The picture the window shows of the monitor: rasterized only when the display or its blink
-// phase changes, and the blink timing that decides when the window must wake.
+// phase changes, both phases kept while only the phase does.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "host/common/blink_clock.h"
 #include "host/window/layout.h"
 #include "platform/machine/host.h"
 
 namespace host::window {
-
-// When the host must wake at the latest: the program's deadline, or the next change of the
-// blink phase if sooner while a blinking cell is shown. Nothing: sleep until input.
-std::optional<int64_t> wake_ms(bool blinking, std::optional<int64_t> deadline_ms, int64_t now_ms);
 
 class Picture {
   public:
@@ -25,12 +22,10 @@ class Picture {
     const std::vector<uint32_t>& pixels() const { return pixels_; }
     uint32_t border_rgb() const { return border_rgb_; }
     // A cell with the blink attribute is shown while the attribute controller blinks.
-    bool blinking() const { return blinking_; }
+    bool blinking() const { return shown_.blinking(); }
 
   private:
-    std::optional<uint64_t> generation_;
-    bool blinking_ = false;
-    bool blink_visible_ = true;
+    common::BlinkClock shown_;
     uint32_t border_rgb_ = 0;
     std::vector<uint32_t> pixels_;
     std::vector<uint32_t> next_;

@@ -9,8 +9,8 @@
 #include "host/common/text.h"
 #include "host/window/window_host.h"
 #include "i18n/messages.h"
+#include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
-#include "platform/machine/rasterizer.h"
 
 namespace host::window {
 
@@ -19,7 +19,7 @@ namespace {
 // How long the title bar tells what became of a screenshot.
 constexpr int64_t notice_ms = 3000;
 // More than a field of the form takes by far; the feed holds what the keyboard buffer cannot.
-constexpr size_t longest_paste_bytes = 4 * InputFeed::key_capacity;
+constexpr size_t longest_paste_bytes = 4 * common::InputFeed::key_capacity;
 
 // What the title bar says, after the window's title.
 constexpr const char* saved_as = i18n::marked("saved %s");
@@ -37,8 +37,7 @@ void WindowHost::save_screenshot() {
     const std::vector<uint32_t>& pixels = picture_.pixels();
     if (pixels.empty()) return;  // nothing shown yet
     // The picture as the window shows it now, blink phase and all: the PC's own 640x350.
-    const std::vector<uint8_t> png =
-        common::encode_png(pc::screen_width, pc::screen_height, pixels);
+    const std::vector<uint8_t> png = common::encode_png(pc::ega::width, pc::ega::height, pixels);
     const common::WrittenFile file = common::save_screenshot(".", std::time(nullptr), png);
     show_notice(file.error.empty() ? formatted(saved_as, file.path.filename().string())
                                    : formatted(not_saved, file.error));

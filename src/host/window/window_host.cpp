@@ -349,7 +349,7 @@ void WindowHost::update_mouse_scale() {
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     const Rect picture = picture_rect(monitor_rect(w, h));
-    mickeys_.set_picture_size(picture.w, picture.h);
+    mickeys_.set_screen_size(picture.w, picture.h);
 }
 
 void WindowHost::release_large_frame() {
@@ -515,7 +515,7 @@ void WindowHost::apply(const KeyTranslator::Result& result) {
 void WindowHost::hand_over_motion(std::optional<int64_t> now) {
     if (const auto travel = stretch_.take(now)) {
         const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
-        const auto [dx, dy] = mickeys_.motion(travel->first, travel->second);
+        const auto [dx, dy] = mickeys_.move_by(travel->first, travel->second);
         if (dx != 0 || dy != 0) feed_.add_motion(dx, dy, ctrl);
     }
 }
@@ -570,7 +570,7 @@ void WindowHost::handle(const SDL_Event& event) {
                     // The pointer's travel outside the window is not motion over it: the
                     // motion SDL reports with the entry, from where the pointer left, is
                     // dropped.
-                    mickeys_.reset();
+                    mickeys_.leave();
                     skip_entry_motion_ = pointer_left_;
                     pointer_left_ = false;
                     break;
@@ -662,7 +662,8 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
         hand_over_motion(now);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
-        std::optional<int64_t> wake = wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
+        std::optional<int64_t> wake =
+            common::wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
         if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
         if (const std::optional<int64_t> due = stretch_.due_ms()) {
             wake = wake ? std::min(*wake, *due) : *due;

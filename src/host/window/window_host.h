@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/input/input_feed.h"
+#include "host/common/input_feed.h"
+#include "host/common/pointer_meter.h"
 #include "host/window/frame.h"
 #include "host/window/keys.h"
 #include "host/window/layout.h"
@@ -116,9 +117,9 @@ class WindowHost : public pc::Host {
     Picture picture_;
     Frame frame_;
     KeyTranslator keys_;
-    MickeyMeter mickeys_;
+    common::PointerMeter mickeys_;
     MotionStretch stretch_;
-    InputFeed feed_;
+    common::InputFeed feed_;
     std::string messages_;
     uint32_t signal_event_ = 0;
     std::optional<int64_t> notice_until_;

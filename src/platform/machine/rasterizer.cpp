@@ -3,15 +3,16 @@
 
 #include <algorithm>
 
+#include "platform/machine/hardware.h"
 #include "platform/machine/text_font.h"
 
 namespace pc {
 
-static_assert(text_memory::columns * text_font_width == screen_width);
-static_assert(text_memory::rows * text_font_height == screen_height);
+static_assert(text_memory::columns * text_font_width == ega::width);
+static_assert(text_memory::rows * text_font_height == ega::height);
 
 void rasterize(const Display& display, bool blink_visible, std::vector<uint32_t>& pixels) {
-    pixels.resize(static_cast<size_t>(screen_width * screen_height));
+    pixels.resize(static_cast<size_t>(ega::width * ega::height));
     if (!display.enabled) {
         std::fill(pixels.begin(), pixels.end(), display.overscan_rgb);
         return;
@@ -32,9 +33,9 @@ void rasterize(const Display& display, bool blink_visible, std::vector<uint32_t>
                                             ? background
                                             : display.palette_rgb[colours.foreground];
             const auto& glyph = text_font_8x14[display.char_at(row, column)];
-            uint32_t* out = &pixels[static_cast<size_t>(row * text_font_height * screen_width +
+            uint32_t* out = &pixels[static_cast<size_t>(row * text_font_height * ega::width +
                                                         column * text_font_width)];
-            for (int y = 0; y < text_font_height; ++y, out += screen_width) {
+            for (int y = 0; y < text_font_height; ++y, out += ega::width) {
                 const uint8_t bits = glyph[static_cast<size_t>(y)];
                 for (int x = 0; x < text_font_width; ++x)
                     out[x] = (bits >> (7 - x)) & 1 ? foreground : background;

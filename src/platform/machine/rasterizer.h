@@ -8,9 +8,6 @@
 
 namespace pc {
 
-constexpr int screen_width = 640;
-constexpr int screen_height = 350;
-
 // The EGA blinks attribute-blink cells every 32 frames of its 60 Hz refresh: about 1.9 Hz,
 // the characters shown for the first half of each period and hidden for the second.
 constexpr int64_t blink_half_period_ms = 267;

@@ -1,12 +1,12 @@
 // The shared input feed: metering and bounds that every host's input goes through.
-#include "host/input/input_feed.h"
+#include "host/common/input_feed.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/machine/keyboard.h"
 
-namespace host {
+namespace host::common {
 
 bool InputFeed::add_key(pc::KeyEntry key) {
     const bool escape = (key.word & 0xFF) == pc::keyboard::characters::escape;
@@ -67,4 +67,4 @@ void InputFeed::clear() {
     mouse_.clear();
 }
 
-}  // namespace host
+}  // namespace host::common

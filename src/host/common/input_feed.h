@@ -9,7 +9,7 @@
 
 #include "platform/machine/host.h"
 
-namespace host {
+namespace host::common {
 
 // The program polls the keyboard and the mouse driver between waits and sums the driver's
 // counts in signed 8 bits, so a host must not hand over a burst of reports at once (a fast
@@ -57,4 +57,4 @@ class InputFeed {
     size_t dropped_keys_ = 0;
 };
 
-}  // namespace host
+}  // namespace host::common
