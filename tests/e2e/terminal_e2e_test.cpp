@@ -571,7 +571,10 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
                         {"Emotional", {85, 255, 85}},
                         {"Physical", {255, 255, 85}},
                         {"Life's tonus", light_red}};
-    for (const auto& [rows, columns] : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+    for (const auto& size : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+        // Named copies, not a structured binding: clang 14 lambdas cannot capture those.
+        const int rows = size.first;
+        const int columns = size.second;
         Terminal t(rows, columns, Answer::plain);
         ASSERT_TRUE(t.wait_for([&] { return t.form_shown(); })) << rows;
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
