@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 DEPS = @scripts/install-deps.sh
 
 .PHONY: all deps build release run debug-run install test asan fuzz bench bench-web screenshots \
-	format format-check layers clean web web-serve fresh-check
+	format format-check layers clean web web-serve fresh-check po
 
 all: build
 
@@ -131,6 +131,12 @@ layers:
 # The README's two commands on a new Debian 12 root that has only make and git (debootstrap).
 fresh-check:
 	scripts/fresh-machine-check.sh
+
+# Our messages extracted into po/biorhythm.pot and merged into every language's .po, for the
+# translators; the build makes the catalogues from the .po files.
+po:
+	$(DEPS) build
+	scripts/update-po.sh
 
 clean:
 	rm -rf build

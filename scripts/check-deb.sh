@@ -35,7 +35,8 @@ metainfo=""
 for file in /usr/bin/biorhythm /usr/libexec/biorhythm/biorhythm-window \
     /usr/share/biorhythm/first.ecr /usr/share/applications/biorhythm.desktop \
     /usr/share/icons/hicolor/64x64/apps/biorhythm.png /usr/share/man/man1/biorhythm.1.gz \
-    /usr/share/doc/biorhythm/copyright /usr/share/doc/biorhythm/changelog.gz; do
+    /usr/share/doc/biorhythm/copyright /usr/share/doc/biorhythm/changelog.gz \
+    /usr/share/locale/ru/LC_MESSAGES/biorhythm.mo /usr/share/man/ru/man1/biorhythm.1.gz; do
     grep -qx "$file" "$work/files" || fail "the package has no $file"
 done
 metainfo=$(grep -x '/usr/share/metainfo/.*\.metainfo\.xml' "$work/files") ||

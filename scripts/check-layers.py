@@ -16,16 +16,17 @@ MATRIX = """
 main.cpp            *
 web_main.cpp        *
 window_main.cpp     *
-app                 pictures textscreen report calendar platform
+app                 pictures textscreen report calendar i18n platform
 pictures            textscreen report calendar platform
 textscreen          platform
 report              calendar platform/machine
 calendar            -
+i18n                -
 platform/machine    -
 platform/graph      platform/machine
 platform/pcx        platform/machine
-host/common         platform
-host/*              platform host/common
+host/common         platform i18n
+host/*              platform host/common i18n
 """
 
 import pathlib

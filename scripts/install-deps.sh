@@ -7,6 +7,8 @@
 # "package?command" asks for the package only where the command is not already on the PATH:
 # Debian's npm is a package of its own, while other builds of Node.js (NodeSource's) carry npm
 # and conflict with Debian's.
+# A line "locale:ru_RU.UTF-8" names a locale to generate rather than a package (the tests run
+# the program in the languages of its catalogues).
 # As root, what is missing is installed with apt-get; otherwise the command to run is printed
 # and the script fails, so a make target stops before a build that could not succeed.
 set -euo pipefail
@@ -23,6 +25,7 @@ fi
 declare -A seen=()
 plain=()       # packages named as they are
 derived=()     # packages whose name depends on what is installed
+locales=()     # locales to generate
 for purpose in "${purposes[@]}"; do
     list=$lists/$purpose.txt
     if [[ ! -f $list ]]; then
@@ -34,6 +37,10 @@ for purpose in "${purposes[@]}"; do
         for package in $line; do
             [[ -n ${seen[$package]:-} ]] && continue
             seen[$package]=1
+            if [[ $package == locale:* ]]; then
+                locales+=("${package#locale:}")
+                continue
+            fi
             if [[ $package == *"?"* ]]; then
                 command -v "${package#*\?}" >/dev/null 2>&1 && continue
                 package=${package%%\?*}
@@ -100,6 +107,39 @@ install() {
     apt_get install -y -qq "$@"
 }
 
+# "ru_RU.UTF-8" is listed by `locale -a` as "ru_RU.utf8".
+locale_missing() {
+    local name=${1%%.*} codeset=${1#*.}
+    codeset=$(echo "$codeset" | tr '[:upper:]' '[:lower:]' | tr -d -)
+    ! locale -a 2>/dev/null | grep -qx "$name.$codeset"
+}
+missing_locales=()
+for wanted in "${locales[@]}"; do
+    locale_missing "$wanted" && missing_locales+=("$wanted")
+done
+
+# Each locale goes into /etc/locale.gen too, so that the next locale-gen (an upgrade of the
+# locales package runs one) keeps it.
+generate_locales() {
+    local wanted
+    for wanted in "$@"; do
+        echo "Generating the locale $wanted"
+        if [[ -f /etc/locale.gen ]]; then
+            local line="$wanted ${wanted#*.}"
+            if grep -q "^# *$line\$" /etc/locale.gen; then
+                sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+            elif ! grep -q "^$line\$" /etc/locale.gen; then
+                echo "$line" >>/etc/locale.gen
+            fi
+        fi
+        if command -v locale-gen >/dev/null 2>&1 && [[ -f /etc/locale.gen ]]; then
+            locale-gen >/dev/null
+        else
+            localedef -i "${wanted%%.*}" -c -f "${wanted#*.}" "$wanted"
+        fi
+    done
+}
+
 mapfile -t missing < <(missing_of "${plain[@]}")
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -111,7 +151,14 @@ if [[ $(id -u) -ne 0 ]]; then
             unresolved+=("$package")
         fi
     done
-    [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 ]] && exit 0
+    if [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 && ${#missing_locales[@]} -eq 0 ]]; then
+        exit 0
+    fi
+    if [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 ]]; then
+        echo "biorhythm (${purposes[*]}) needs these locales: ${missing_locales[*]}" >&2
+        echo "Generate them as root, then run make again: sudo scripts/install-deps.sh ${purposes[*]}" >&2
+        exit 1
+    fi
     echo "biorhythm (${purposes[*]}) needs these Debian packages: ${missing[*]}" >&2
     for package in "${unresolved[@]}"; do
         echo "  and then $package, where {clang} is the major version of the installed clang" >&2
@@ -133,3 +180,9 @@ for package in "${derived[@]}"; do
     is_installed "$name" || late+=("$name")
 done
 install "${late[@]}"
+# The locales are generated once their package (locales) is in.
+missing_locales=()
+for wanted in "${locales[@]}"; do
+    locale_missing "$wanted" && missing_locales+=("$wanted")
+done
+[[ ${#missing_locales[@]} -eq 0 ]] || generate_locales "${missing_locales[@]}"

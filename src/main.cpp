@@ -21,6 +21,7 @@
 #include "host/batch/command_line.h"
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
+#include "i18n/messages.h"
 #include "platform/machine/machine.h"
 
 #ifndef BIORHYTHM_VERSION
@@ -29,8 +30,10 @@
 
 namespace {
 
+using i18n::tr;
+
 constexpr const char* usage =
-    "Usage: biorhythm [--window | --terminal | --desktop-run | --help | --version]\n";
+    i18n::marked("Usage: biorhythm [--window | --terminal | --desktop-run | --help | --version]\n");
 
 // ---- the report from the command line, with no screen
 
@@ -45,7 +48,7 @@ int run_report(const host::batch::ReportRequest& request) {
     const calendar::Date start = date_of(request.start);
     const calendar::Date end = date_of(request.end);
     if (!request.left_out.empty()) {
-        std::fprintf(stderr, "biorhythm: the form cannot hold \"%s\" of the name: left out\n",
+        std::fprintf(stderr, tr("biorhythm: the form cannot hold \"%s\" of the name: left out\n"),
                      request.left_out.c_str());
     }
     if (const std::string refusal = app::refusal_of(birth, start, end); !refusal.empty()) {
@@ -137,24 +140,26 @@ int run_in_window(char** argv) {
           folder / ".." / "libexec" / "biorhythm" / "biorhythm-window"}) {
         if (::access(helper.c_str(), X_OK) == 0) {
             execv(helper.c_str(), argv);
-            std::fprintf(stderr, "biorhythm: cannot start %s: %s\n", helper.c_str(),
+            std::fprintf(stderr, tr("biorhythm: cannot start %s: %s\n"), helper.c_str(),
                          std::strerror(errno));
             return 1;
         }
     }
-    std::fprintf(stderr,
-                 "biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n",
-                 folder.c_str());
+    std::fprintf(
+        stderr,
+        tr("biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n"),
+        folder.c_str());
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    i18n::set_up(host::terminal::locale_codeset().c_str());
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const host::batch::CommandLine command = host::batch::parse_command_line(arguments);
     if (command.kind == host::batch::CommandLine::Kind::malformed) {
-        std::fprintf(stderr, "biorhythm: %s\n%s%s", command.problem.c_str(), usage,
+        std::fprintf(stderr, "biorhythm: %s\n%s%s", command.problem.c_str(), tr(usage),
                      host::batch::report_usage);
         return 2;
     }
@@ -170,50 +175,50 @@ int main(int argc, char** argv) {
     if (argc > 1 && !asked) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::printf(
-                "Usage: biorhythm [--window | --terminal | --desktop-run]\n"
-                "%s"
-                "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
-                "days, and the chart of that period is shown. The result file bio.tab in the\n"
-                "current folder is created (or emptied) at start; the report of each accepted\n"
-                "request is appended to it. F1 shows help, Esc leaves.\n"
-                "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
-                "window on the desktop when started without one; the mouse moves between the\n"
-                "fields and its left button acts as Enter.\n"
-                "\n"
-                "  --window   show it in a desktop window (F11 or Alt+Enter: full screen;\n"
-                "             Ctrl+F5 saves a screenshot in the current folder; Ctrl+V and\n"
-                "             Shift+Insert type the clipboard's first line)\n"
-                "  --terminal run it in this terminal\n"
-                "  --desktop-run  as the desktop's launcher starts it: a window, working in a\n"
-                "             new folder under ~/.local/share/biorhythm/runs, so that the\n"
-                "             reports of earlier runs are kept\n"
-                "%s"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n"
-                "\n"
-                "Exit status: 0 done; 1 a request refused or a file that could not be written;\n"
-                "2 a malformed command line; 128 + the signal that ended a run.\n",
-                host::batch::report_usage, host::batch::report_help);
+                tr("Usage: biorhythm [--window | --terminal | --desktop-run]\n"
+                   "%s"
+                   "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
+                   "days, and the chart of that period is shown. The result file bio.tab in the\n"
+                   "current folder is created (or emptied) at start; the report of each accepted\n"
+                   "request is appended to it. F1 shows help, Esc leaves.\n"
+                   "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
+                   "window on the desktop when started without one; the mouse moves between the\n"
+                   "fields and its left button acts as Enter.\n"
+                   "\n"
+                   "  --window   show it in a desktop window (F11 or Alt+Enter: full screen;\n"
+                   "             Ctrl+F5 saves a screenshot in the current folder; Ctrl+V and\n"
+                   "             Shift+Insert type the clipboard's first line)\n"
+                   "  --terminal run it in this terminal\n"
+                   "  --desktop-run  as the desktop's launcher starts it: a window, working in a\n"
+                   "             new folder under ~/.local/share/biorhythm/runs, so that the\n"
+                   "             reports of earlier runs are kept\n"
+                   "%s"
+                   "  --help     show this help and exit\n"
+                   "  --version  show the version and exit\n"
+                   "\n"
+                   "Exit status: 0 done; 1 a request refused or a file that could not be written;\n"
+                   "2 a malformed command line; 128 + the signal that ended a run.\n"),
+                host::batch::report_usage, tr(host::batch::report_help));
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
             std::printf("biorhythm %s\n", BIORHYTHM_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "%s%s", usage, host::batch::report_usage);
+        std::fprintf(stderr, "%s%s", tr(usage), host::batch::report_usage);
         return 2;
     }
     const std::optional<HostKind> host = choose_host(asked);
     if (host == HostKind::window) return run_in_window(argv);
     if (!host) {
         std::fputs(
-            "biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
-            "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n",
+            tr("biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
+               "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n"),
             stderr);
         return 1;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("biorhythm: needs a terminal (standard input and output must be a tty)\n",
+        std::fputs(tr("biorhythm: needs a terminal (standard input and output must be a tty)\n"),
                    stderr);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "host/window/desktop.h"
 #include "host/window/window_host.h"
+#include "i18n/messages.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
     const std::optional<fs::path> runs =
         host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!runs) {
-        error = "biorhythm: cannot keep this run's reports: no home folder (HOME)\n";
+        error = i18n::tr("biorhythm: cannot keep this run's reports: no home folder (HOME)\n");
         return std::nullopt;
     }
     const std::time_t now = std::time(nullptr);
@@ -36,8 +37,9 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
         return host::window::start_desktop_run(
             *runs, local, found ? std::nullopt : host::window::installed_picture(self));
     } catch (const fs::filesystem_error& failure) {
-        error = "biorhythm: cannot make a folder for this run's reports in " + runs->string() +
-                ": " + failure.code().message() + "\n";
+        error = i18n::format(
+            i18n::tr("biorhythm: cannot make a folder for this run's reports in %s: %s\n"),
+            runs->c_str(), failure.code().message().c_str());
         return std::nullopt;
     }
 }
@@ -71,8 +73,10 @@ int run_in_window(bool launcher_run) {
     if (!error.empty()) host->write_stderr(error);
     machine.set_host(nullptr);
     if (!host->display_gone().empty()) {
-        host->write_stderr("biorhythm: " + host->display_gone() +
-                           (error.empty() ? "; every report is in bio.tab\n" : "\n"));
+        host->write_stderr(
+            error.empty() ? i18n::format(i18n::tr("biorhythm: %s; every report is in bio.tab\n"),
+                                         host->display_gone().c_str())
+                          : "biorhythm: " + host->display_gone() + "\n");
         status = 1;
     }
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
@@ -83,6 +87,8 @@ int run_in_window(bool launcher_run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SDL's title and message boxes take UTF-8, whatever the locale's own code set.
+    i18n::set_up("UTF-8");
     // biorhythm hands its own arguments on: --window, or --desktop-run from the launcher.
     const bool launcher_run = argc == 2 && std::strcmp(argv[1], "--desktop-run") == 0;
     return run_in_window(launcher_run);

@@ -4,33 +4,36 @@
 'use strict';
 
 (() => {
-  // Every text the page itself says (the PC's own texts come from the program). {name} is
-  // filled in where the text is used.
+  // Every text the page itself says (the PC's own texts come from the program), in the reader's
+  // language (translate.js); one with a number is a function of the values. {name} is filled in
+  // where the text is used.
+  const { tr, trn } = window.biorhythmText;
   const texts = {
-    loading: 'Loading biorhythm…',
-    ended: 'The program has ended.',
-    endedWithStatus: 'The program has ended with exit status {status}.',
-    noWasm: 'This browser cannot run WebAssembly, which biorhythm needs.',
-    wasmFailed: 'The program file biorhythm.wasm could not be loaded or started ({what}).',
-    scriptFailed: 'The program file biorhythm.js could not be loaded.',
-    couldNotStart: 'biorhythm could not start: {what}',
-    stopped: 'biorhythm stopped: {what}',
-    notKept: "This run's bio.tab could not be kept in the browser: {error}",
-    runsUnreadable: 'The earlier runs could not be read: {error}',
-    noDatabase: 'Earlier runs cannot be kept in this browser ({error}); ' +
-      'download bio.tab before you leave the page.',
-    runSize: ' ({size} bytes)',
-    download: 'Download',
-    delete: 'Delete',
-    deleted: 'The run of {when} was deleted.',
-    fullScreen: 'Full screen',
-    leaveFullScreen: 'Leave full screen',
-    openingPicture: 'The opening picture of biorhythm.',
-    picture: 'A picture without texts.',
-    screenChanged: 'The screen shows: {text}',
+    loading: tr('Loading biorhythm…'),
+    ended: tr('The program has ended.'),
+    endedWithStatus: tr('The program has ended with exit status {status}.'),
+    noWasm: tr('This browser cannot run WebAssembly, which biorhythm needs.'),
+    wasmFailed: tr('The program file biorhythm.wasm could not be loaded or started ({what}).'),
+    scriptFailed: tr('The program file biorhythm.js could not be loaded.'),
+    couldNotStart: tr('biorhythm could not start: {what}'),
+    stopped: tr('biorhythm stopped: {what}'),
+    notKept: tr("This run's bio.tab could not be kept in the browser: {error}"),
+    runsUnreadable: tr('The earlier runs could not be read: {error}'),
+    noDatabase: tr('Earlier runs cannot be kept in this browser ({error}); ' +
+      'download bio.tab before you leave the page.'),
+    runSize: ({ size }) => trn(' ({size} byte)', ' ({size} bytes)', size),
+    download: tr('Download'),
+    delete: tr('Delete'),
+    deleted: tr('The run of {when} was deleted.'),
+    fullScreen: tr('Full screen'),
+    leaveFullScreen: tr('Leave full screen'),
+    openingPicture: tr('The opening picture of biorhythm.'),
+    picture: tr('A picture without texts.'),
+    screenChanged: tr('The screen shows: {text}'),
   };
   function say(name, values = {}) {
-    return texts[name].replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
+    const text = typeof texts[name] === 'function' ? texts[name](values) : texts[name];
+    return text.replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
   }
 
   const byId = (id) => document.getElementById(id);
@@ -473,7 +476,7 @@
   function openDatabase() {
     return new Promise((resolve, reject) => {
       if (!window.indexedDB) {
-        reject(new Error('this browser has no IndexedDB'));
+        reject(new Error(tr('this browser has no IndexedDB')));
         return;
       }
       const request = indexedDB.open('biorhythm', 1);
@@ -659,8 +662,16 @@
     if (start) start();
   });
 
+  // Our own messages come in UTF-8 (a translated one has letters beyond ASCII), the DOS
+  // program's own in code page 866, which is hardly ever valid UTF-8.
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
   function output(stream, bytes) {
-    const text = cp866.decode(bytes);
+    let text;
+    try {
+      text = utf8.decode(bytes);
+    } catch {
+      text = cp866.decode(bytes);
+    }
     outputView.textContent += text;
     outputView.hidden = false;
     (stream === 2 ? console.error : console.log)(text);

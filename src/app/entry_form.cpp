@@ -1,6 +1,7 @@
 // The entry form's drawing, the checks of a request and the error dialog.
 #include "app/entry_form.h"
 
+#include "i18n/messages.h"
 #include "platform/machine/code_page_866.h"
 #include "textscreen/console.h"
 #include "textscreen/text_pages.h"
@@ -19,15 +20,16 @@ struct ErrorMessage {
     int16_t column;
 };
 
-// Indexed by validation code 1..6.
+// Indexed by validation code 1..6. The dialog shows them as they are; marked, they are also in
+// the catalogues for the command line's refusals, which are said in the user's language.
 constexpr ErrorMessage error_messages[7] = {
     {"", 0},
-    {"You want calculate negative time period", 19},
-    {"You want calculate time period before birthday", 16},
-    {"This month hasn't so many days", 21},
-    {"This month hasn't so many days", 21},
-    {"This month hasn't so many days", 21},
-    {"You want calculate time period more that one year", 17},
+    {i18n::marked("You want calculate negative time period"), 19},
+    {i18n::marked("You want calculate time period before birthday"), 16},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("This month hasn't so many days"), 21},
+    {i18n::marked("You want calculate time period more that one year"), 17},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/make_report.h"
 #include "app/result_file.h"
 #include "calendar/calendar.h"
+#include "i18n/messages.h"
 #include "pictures/opening_picture.h"
 #include "platform/graph/graph.h"
 #include "platform/pcx/pcx.h"
@@ -70,7 +71,9 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     int16_t field_column = form_columns::day;
     if (!result.open()) {
         machine.write_stderr(
-            "biorhythm: " + ResultFile::file_problem("cannot create", result.error()) + "\n");
+            "biorhythm: " +
+            ResultFile::file_problem(i18n::marked("cannot create \"%s\": %s"), result.error()) +
+            "\n");
         return 1;
     }
 
@@ -183,7 +186,7 @@ int run_to_exit_status(pc::Machine& machine, graph::Observer* observer, std::str
     } catch (const std::exception& failure) {
         error = std::string("biorhythm: ") + failure.what() + "\n";
     } catch (...) {
-        error = "biorhythm: internal error\n";
+        error = i18n::tr("biorhythm: internal error\n");
     }
     return 70;
 }

@@ -3,21 +3,26 @@
 
 #include <cstring>
 
+#include "i18n/messages.h"
+
 namespace app {
 
 namespace {
 
 // What the person is told the moment a report cannot be written whole, with the system's
-// reason after it; the file keeps the whole reports before it.
+// reason after it; the file keeps the whole reports before it. %s is the file's name (and then
+// the reason).
 constexpr const char* report_not_written =
-    "This report could not be written to \"bio.tab\" whole: ";
+    i18n::marked("This report could not be written to \"%s\" whole: %s");
 constexpr const char* unnamed_problem =
-    "\"bio.tab\" was deleted while the program ran: its reports are lost";
+    i18n::marked("\"%s\" was deleted while the program ran: its reports are lost");
 constexpr const char* unread_problem =
-    "the run ended before \"bio.tab\" took every report (nothing was reading it)";
-constexpr const char* unwritten_problem = "could not write all reports to";
+    i18n::marked("the run ended before \"%s\" took every report (nothing was reading it)");
+constexpr const char* unwritten_problem = i18n::marked("could not write all reports to \"%s\": %s");
 
-std::string reason_of(int error) { return error != 0 ? std::strerror(error) : "write error"; }
+std::string reason_of(int error) {
+    return error != 0 ? std::strerror(error) : i18n::tr("write error");
+}
 
 }  // namespace
 
@@ -25,7 +30,7 @@ void ResultFile::end_report() {
     const int error = file_.end_piece();
     // A run that is ending says it at its end; nobody would see it now.
     if (error != 0 && !machine_.ending_status()) {
-        machine_.tell_problem(std::string(report_not_written).append(reason_of(error)));
+        machine_.tell_problem(file_problem(report_not_written, error));
     }
 }
 
@@ -34,18 +39,17 @@ std::string ResultFile::close() {
     if (file_.close() && !unnamed_) return {};
     std::string text = "biorhythm: ";
     if (unnamed_) {
-        text += unnamed_problem;
+        text += i18n::format(i18n::tr(unnamed_problem), name);
     } else if (file_.interrupted_by()) {
-        text += unread_problem;
+        text += i18n::format(i18n::tr(unread_problem), name);
     } else {
         text += file_problem(unwritten_problem, file_.error());
     }
     return text + "\n";
 }
 
-// Joined by append: GCC 12 warns falsely (-Wrestrict) of a literal plus a temporary.
 std::string ResultFile::file_problem(const char* what, int error) {
-    return std::string(what).append(" \"").append(name).append("\": ").append(reason_of(error));
+    return i18n::format(i18n::tr(what), name, reason_of(error).c_str());
 }
 
 }  // namespace app

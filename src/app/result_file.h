@@ -39,7 +39,8 @@ class ResultFile {
     std::optional<int> interrupted_by() const { return file_.interrupted_by(); }
     int error() const { return file_.error(); }
 
-    // `what` "bio.tab": the reason of `error`.
+    // `what` (untranslated, its %s the file's name and then the reason) with the reason of
+    // `error`, in the user's language.
     static std::string file_problem(const char* what, int error);
 
   private:

@@ -5,6 +5,7 @@
 
 #include "app/entry_form.h"
 #include "app/make_report.h"
+#include "i18n/messages.h"
 #include "report/series.h"
 
 namespace app {
@@ -12,14 +13,16 @@ namespace app {
 namespace {
 
 // The words of a date part the form would keep its focus on, %s the date and %d its value.
-constexpr const char* date_names[] = {"the birth date", "the first day", "the last day"};
-constexpr const char* day_out_of_range = "%s: the day %d is not one of 1 to 31";
-constexpr const char* month_out_of_range = "%s: the month %d is not one of 1 to 12";
-constexpr const char* year_out_of_range = "%s: the year %d is not one of 1900 to 3000";
+constexpr const char* date_names[] = {i18n::marked("the birth date"), i18n::marked("the first day"),
+                                      i18n::marked("the last day")};
+constexpr const char* day_out_of_range = i18n::marked("%s: the day %d is not one of 1 to 31");
+constexpr const char* month_out_of_range = i18n::marked("%s: the month %d is not one of 1 to 12");
+constexpr const char* year_out_of_range =
+    i18n::marked("%s: the year %d is not one of 1900 to 3000");
 
 std::string out_of_range(const char* text, const char* date, int16_t value) {
     char line[160];
-    std::snprintf(line, sizeof line, text, date, value);
+    std::snprintf(line, sizeof line, i18n::tr(text), i18n::tr(date), value);
     return line;
 }
 
@@ -49,7 +52,8 @@ std::string refusal_of(const calendar::Date& birth, const calendar::Date& start,
             return problem;
         }
     }
-    return error_message(check_request(birth, start, end));
+    const char* refused = error_message(check_request(birth, start, end));
+    return *refused ? i18n::tr(refused) : "";
 }
 
 void make_single_report(pc::Machine& machine, graph::Observer* observer, const char* name,

@@ -282,6 +282,8 @@ class Terminal {
         setenv("COLORTERM", "truecolor", 1);
         // As in a UTF-8 terminal on its own, whatever terminal runs the tests.
         setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LANGUAGE");
+        unsetenv("LC_MESSAGES");
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
         unsetenv("TMUX");
@@ -583,7 +585,10 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
                         {"Emotional", {85, 255, 85}},
                         {"Physical", {255, 255, 85}},
                         {"Life's tonus", light_red}};
-    for (const auto& [rows, columns] : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+    for (const auto& size : {std::pair{25, 80}, {24, 80}, {60, 200}}) {
+        // Named copies, not a structured binding: clang 14 lambdas cannot capture those.
+        const int rows = size.first;
+        const int columns = size.second;
         Terminal t(rows, columns, Answer::plain);
         ASSERT_TRUE(t.wait_for_form()) << rows;
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
@@ -1077,9 +1082,10 @@ PlainRun run_plain(const std::string& arguments) {
     const test_support::TempFolder folder("biorhythm-e2e");
     const fs::path& dir = folder.path();
     // Without a desktop too: with one, no terminal means the window.
-    const std::string command = std::string("cd ") + dir.string() +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY " + BIORHYTHM_EXE + " " +
-                                arguments + " </dev/null >out 2>err";
+    const std::string command =
+        std::string("cd ") + dir.string() +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 " +
+        BIORHYTHM_EXE + " " + arguments + " </dev/null >out 2>err";
     const int status = std::system(command.c_str());
     PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(dir / "out"),
                read_bytes(dir / "err")};

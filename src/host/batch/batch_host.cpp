@@ -9,6 +9,7 @@
 #include "host/batch/command_line.h"
 #include "host/common/picture_file.h"
 #include "host/common/text.h"
+#include "i18n/messages.h"
 #include "platform/machine/keyboard.h"
 
 namespace host::batch {
@@ -16,9 +17,10 @@ namespace host::batch {
 namespace {
 
 // What a report run says when it cannot write its results.
-constexpr const char* no_chart_picture = "biorhythm: the chart was not drawn\n";
-constexpr const char* cannot_write_chart = "biorhythm: cannot write %s: %s\n";
-constexpr const char* cannot_write_report = "biorhythm: cannot write the report: %s\n";
+constexpr const char* no_chart_picture = i18n::marked("biorhythm: the chart was not drawn\n");
+constexpr const char* cannot_write_chart = i18n::marked("biorhythm: cannot write %s: %s\n");
+constexpr const char* cannot_write_report =
+    i18n::marked("biorhythm: cannot write the report: %s\n");
 
 }  // namespace
 
@@ -44,12 +46,12 @@ int write_results(const ReportRequest& request, std::string_view report,
                   const std::vector<uint8_t>& chart_png) {
     if (request.chart_path) {
         if (chart_png.empty()) {
-            std::fputs(no_chart_picture, stderr);
+            std::fputs(i18n::tr(no_chart_picture), stderr);
             return 1;
         }
         const common::WrittenFile file = common::write_file(*request.chart_path, chart_png);
         if (!file.error.empty()) {
-            std::fprintf(stderr, cannot_write_chart, request.chart_path->c_str(),
+            std::fprintf(stderr, i18n::tr(cannot_write_chart), request.chart_path->c_str(),
                          file.error.c_str());
             return 1;
         }
@@ -57,7 +59,7 @@ int write_results(const ReportRequest& request, std::string_view report,
     const std::string text = request.utf8 ? common::utf8_of_dos_text(report) : std::string(report);
     const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || written != text.size()) {
-        std::fprintf(stderr, cannot_write_report, std::strerror(errno));
+        std::fprintf(stderr, i18n::tr(cannot_write_report), std::strerror(errno));
         return 1;
     }
     return 0;

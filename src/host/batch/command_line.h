@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/messages.h"
+
 namespace host::batch {
 
 // A date as D.M.YYYY gave it; the ranges are the form's to check.
@@ -45,7 +47,7 @@ std::optional<DateArgument> parse_date(std::string_view text);
 // The lines of --help and of the usage message that are the report's.
 constexpr const char* report_usage =
     "       biorhythm --report NAME BIRTH FROM TO [--chart FILE.png] [--utf8]\n";
-constexpr const char* report_help =
+constexpr const char* report_help = i18n::marked(
     "  --report NAME BIRTH FROM TO\n"
     "             compute one request with no screen (dates as D.M.YYYY, a period\n"
     "             of at most 366 days) and write its report to standard output as\n"
@@ -53,6 +55,6 @@ constexpr const char* report_help =
     "             A request the form refuses is refused with its reason, status 1.\n"
     "  --chart FILE.png\n"
     "             with --report: write the chart too, as a 640x350 PNG\n"
-    "  --utf8     with --report: the report in UTF-8 with LF line ends\n";
+    "  --utf8     with --report: the report in UTF-8 with LF line ends\n");
 
 }  // namespace host::batch

@@ -8,6 +8,7 @@
 #include "host/terminal/picture.h"
 #include "host/terminal/sixel.h"
 #include "host/terminal/terminal_check.h"
+#include "i18n/messages.h"
 
 namespace host::terminal {
 
@@ -19,6 +20,35 @@ constexpr std::string_view leave_sequence =
     "\x1b[0m\x1b[H\x1b[2J"
     "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view clear_screen = "\x1b[0m\x1b[H\x1b[2J";
+
+// How many bytes of `line` fill at most `columns` cells, and how many cells they fill: a
+// translation in UTF-8 is cut between characters, one in a single-byte code set anywhere.
+struct Fit {
+    size_t bytes;
+    size_t cells;
+};
+Fit columns_fit(const std::string& line, size_t columns) {
+    size_t cells = 0;
+    size_t at = 0;
+    while (at < line.size() && cells < columns) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        size_t length = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
+        for (size_t i = 1; i < length; ++i) {
+            if (at + i >= line.size() ||
+                (static_cast<unsigned char>(line[at + i]) & 0xC0) != 0x80) {
+                length = 1;  // not UTF-8: one byte, one cell
+                break;
+            }
+        }
+        at += length;
+        ++cells;
+    }
+    return Fit{at, cells};
+}
 
 }  // namespace
 
@@ -47,25 +77,35 @@ std::string leave_bytes(ImageKind images, bool keyboard_protocol, const Terminal
 }
 
 std::string size_notice(int columns, int rows) {
-    std::string first = "biorhythm needs a terminal of at least 80x" + std::to_string(fewest_rows) +
-                        " (this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                        ")";
-    std::string second = "Esc quits; other keys wait until it is large enough";
+    std::string first =
+        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)"),
+                     fewest_rows, columns, rows);
+    std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {
-        first = "Esc quits. " + first;
+        first.insert(0, i18n::tr("Esc quits. "));
         second.clear();
     }
     for (std::string* line : {&first, &second}) {
-        if (columns > 0 && line->size() > static_cast<size_t>(columns))
-            line->resize(static_cast<size_t>(columns));
+        if (columns > 0) line->resize(columns_fit(*line, static_cast<size_t>(columns)).bytes);
     }
     return second.empty() ? first : first + "\r\n" + second;
 }
 
 std::string problem_notice(std::string_view text, int rows) {
-    std::string line = printable(text);
+    // Our words, perhaps translated, with the system's reason: only control bytes are escaped.
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += printable(std::string_view(&c, 1));
+        } else {
+            line.push_back(c);
+        }
+    }
     const auto width = static_cast<size_t>(pc::text_memory::columns);
-    line.resize(width, ' ');
+    const Fit fit = columns_fit(line, width);
+    line.resize(fit.bytes);
+    line.append(width - fit.cells, ' ');
     return std::string("\x1b[")
         .append(std::to_string(std::max(rows, 1)))
         .append(";1H\x1b[0;7m")

@@ -8,14 +8,19 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "i18n/messages.h"
+
 namespace host::window {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// As the window's title shows them, translated there.
 constexpr std::array<const char*, 12> month_abbreviations = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    i18n::marked("Jan"), i18n::marked("Feb"), i18n::marked("Mar"), i18n::marked("Apr"),
+    i18n::marked("May"), i18n::marked("Jun"), i18n::marked("Jul"), i18n::marked("Aug"),
+    i18n::marked("Sep"), i18n::marked("Oct"), i18n::marked("Nov"), i18n::marked("Dec")};
 constexpr const char* picture_name = "first.ecr";
 
 constexpr double standard_dpi = 96;
@@ -53,8 +58,8 @@ std::string run_folder_name(const std::tm& t) {
 
 std::string run_title(const std::tm& t) {
     char title[80];
-    std::snprintf(title, sizeof title, "biorhythm - %d %s %d %02d:%02d", t.tm_mday,
-                  month_abbreviations[static_cast<size_t>(std::clamp(t.tm_mon, 0, 11))],
+    std::snprintf(title, sizeof title, i18n::tr("biorhythm - %d %s %d %02d:%02d"), t.tm_mday,
+                  i18n::tr(month_abbreviations[static_cast<size_t>(std::clamp(t.tm_mon, 0, 11))]),
                   t.tm_year + 1900, t.tm_hour, t.tm_min);
     return title;
 }

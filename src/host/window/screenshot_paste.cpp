@@ -8,6 +8,7 @@
 #include "host/common/png.h"
 #include "host/common/text.h"
 #include "host/window/window_host.h"
+#include "i18n/messages.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
 
@@ -21,12 +22,12 @@ constexpr int64_t notice_ms = 3000;
 constexpr size_t longest_paste_bytes = 4 * common::InputFeed::key_capacity;
 
 // What the title bar says, after the window's title.
-constexpr const char* saved_as = "saved %s";
-constexpr const char* not_saved = "screenshot not saved: %s";
+constexpr const char* saved_as = i18n::marked("saved %s");
+constexpr const char* not_saved = i18n::marked("screenshot not saved: %s");
 
 std::string formatted(const char* text, const std::string& value) {
     char line[512];
-    std::snprintf(line, sizeof line, text, value.c_str());
+    std::snprintf(line, sizeof line, i18n::tr(text), value.c_str());
     return line;
 }
 

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "host/window/desktop.h"
+#include "i18n/messages.h"
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
 #include <X11/Xlib.h>
@@ -229,9 +230,10 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (!has_environment("DISPLAY") && !has_environment("WAYLAND_DISPLAY") &&
         !has_environment("SDL_VIDEODRIVER")) {
-        throw std::runtime_error("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)");
+        throw std::runtime_error(
+            i18n::tr("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)"));
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot open a window");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure(i18n::tr("cannot open a window"));
     try {
         open_window(options);
     } catch (...) {
@@ -262,7 +264,7 @@ void WindowHost::open_window(const Options& options) {
     const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) throw sdl_failure("cannot open a window");
+    if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
     SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
 
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -390,7 +392,7 @@ void WindowHost::fit_frame() {
         }
     }
     window_surface_ = SDL_GetWindowSurface(window_);
-    if (!window_surface_) throw sdl_failure("cannot draw in the window");
+    if (!window_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
     if (window_surface_->format->format == SDL_PIXELFORMAT_RGB888 &&
         !SDL_MUSTLOCK(window_surface_) && window_surface_->pitch % 4 == 0) {
         // The window's pixels are 0xRRGGBB words: the frame is drawn straight into them.
@@ -403,7 +405,7 @@ void WindowHost::fit_frame() {
     frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(frame_.pixels().data()), frame_.width(), frame_.height(), 32,
         frame_.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!frame_surface_) throw sdl_failure("cannot draw in the window");
+    if (!frame_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
 }
 
 void WindowHost::push(const Rect& rect) {
@@ -474,14 +476,15 @@ void WindowHost::check_ending() {
     }
     if (x_connection_lost.load()) {
         display_usable_ = false;
-        display_gone_ = "the display went away";
+        display_gone_ = i18n::tr("the display went away");
         end_run(1);
     }
     if (const int code = x_error_code.load()) {
         display_usable_ = false;
         char text[128] = "";
         XGetErrorText(x_display_, code, text, sizeof text);
-        display_gone_ = std::string("the display refused the window (X error: ") + text + ")";
+        display_gone_ =
+            i18n::format(i18n::tr("the display refused the window (X error: %s)"), text);
         end_run(1);
     }
 }

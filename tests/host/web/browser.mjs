@@ -14,15 +14,15 @@ function sleep(ms) {
 }
 
 // Starts Chromium on about:blank and connects to its page. close() ends both and removes the
-// profile.
-export async function launchChromium({ width = 1280, height = 800 } = {}) {
+// profile. `extraArgs` are Chromium's own switches (--lang=ru, say).
+export async function launchChromium({ width = 1280, height = 800, extraArgs = [] } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-default-apps', '--disable-extensions', '--mute-audio',
     `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
-    'about:blank',
+    ...extraArgs, 'about:blank',
   ];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');

@@ -6,16 +6,14 @@
 //
 // Usage: node tests/host/web/page_e2e.mjs <build/web> <tests/golden> <folder for screenshots>
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import test from 'node:test';
 
 import { decodePng, encodePng } from './png.mjs';
 import { serve } from '../../../scripts/serve-web.mjs';
+import { nodeModules, skipUnlessReady } from './ready.mjs';
 
-const nodeModules = fileURLToPath(new URL('../../../node_modules', import.meta.url));
 const axePath = join(nodeModules, 'axe-core', 'axe.min.js');
 
 const [siteDir, goldenDir, outDir] = process.argv.slice(2).map((p) => resolve(p));
@@ -24,21 +22,7 @@ if (!siteDir || !goldenDir || !outDir) {
   process.exit(2);
 }
 
-// Without the browser build or the npm packages (a bare ctest before `make test` or `make web`
-// made them) there is nothing to test: the test says what is missing and is skipped (status 77,
-// which CTest is told means skipped).
-const missing = [
-  ...['index.html', 'biorhythm.js', 'biorhythm.wasm']
-    .filter((file) => !existsSync(join(siteDir, file)))
-    .map((file) => `${join(siteDir, file)} (make web builds it)`),
-  ...['chrome-remote-interface', 'axe-core']
-    .filter((name) => !existsSync(join(nodeModules, name, 'package.json')))
-    .map((name) => `the npm package ${name} (scripts/install-node-modules.sh installs it)`),
-];
-if (missing.length > 0) {
-  console.log(`Skipped: the browser build's end-to-end test needs\n  ${missing.join('\n  ')}`);
-  process.exit(77);
-}
+skipUnlessReady(siteDir, { packages: ['chrome-remote-interface', 'axe-core'] });
 
 const { evaluate, launchChromium, pressKey, typeText, waitFor } = await import('./browser.mjs');
 
