@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/common/text.h"
 #include "host/terminal/kitty.h"
 #include "host/terminal/picture.h"
 #include "host/terminal/sixel.h"
@@ -31,20 +32,8 @@ Fit columns_fit(const std::string& line, size_t columns) {
     size_t cells = 0;
     size_t at = 0;
     while (at < line.size() && cells < columns) {
-        const auto lead = static_cast<unsigned char>(line[at]);
-        size_t length = lead < 0x80    ? 1
-                        : lead >= 0xF0 ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC0 ? 2
-                                       : 1;
-        for (size_t i = 1; i < length; ++i) {
-            if (at + i >= line.size() ||
-                (static_cast<unsigned char>(line[at + i]) & 0xC0) != 0x80) {
-                length = 1;  // not UTF-8: one byte, one cell
-                break;
-            }
-        }
-        at += length;
+        // A character a cell; a byte that is not UTF-8 is one cell of its own.
+        common::next_code_point(line, at);
         ++cells;
     }
     return Fit{at, cells};
