@@ -49,17 +49,29 @@ const readPage = `(() => {
   };
 })()`;
 
-// A windowed Chromium takes the reader's languages from --lang; a headless one only from
-// --accept-lang, so both are given.
-async function pageIn(language, origin) {
+// The page in a browser whose reader reads `language`, its program started. A windowed Chromium
+// takes the reader's languages from --lang; a headless one only from --accept-lang, so both are
+// given.
+async function startedIn(language, origin) {
   const browser = await launchChromium({
     extraArgs: [`--lang=${language}`, `--accept-lang=${language}`],
   });
   try {
+    await browser.client.Page.navigate({ url: `${origin}/index.html` });
+    await waitFor(browser.client,
+      "window.biorhythmPage && window.biorhythmPage.state === 'running'", Boolean,
+      { what: 'the program to start' });
+    return browser;
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
+}
+
+async function pageIn(language, origin) {
+  const browser = await startedIn(language, origin);
+  try {
     const { client } = browser;
-    await client.Page.navigate({ url: `${origin}/index.html` });
-    await waitFor(client, "window.biorhythmPage && window.biorhythmPage.state === 'running'",
-      Boolean, { what: 'the program to start' });
     // The form, after the opening picture's four seconds: the program's own texts.
     await waitFor(client, `window.biorhythmPage.frames >= 2 && window.biorhythmPage.sleeping &&
       window.biorhythmPage.sleepTimeout === null`, Boolean, { what: 'the form', timeout: 20000 });
@@ -72,15 +84,10 @@ async function pageIn(language, origin) {
 // A run whose bio.tab cannot be created (it leads into a folder that is not there): what the
 // program says of it.
 async function refusalIn(language, origin) {
-  const browser = await launchChromium({
-    extraArgs: [`--lang=${language}`, `--accept-lang=${language}`],
-  });
+  // Started: still during the opening picture, before the program creates the file.
+  const browser = await startedIn(language, origin);
   try {
     const { client } = browser;
-    await client.Page.navigate({ url: `${origin}/index.html` });
-    // During the opening picture, before the program creates the file.
-    await waitFor(client, "window.biorhythmPage && window.biorhythmPage.state === 'running'",
-      Boolean, { what: 'the program to start' });
     await evaluate(client, "Module.FS.symlink('/nowhere/bio.tab', '/bio.tab') && true");
     await waitFor(client, "window.biorhythmPage.state === 'ended'", Boolean,
       { what: 'the run to end', timeout: 20000 });
