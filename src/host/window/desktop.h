@@ -20,8 +20,9 @@ std::optional<std::filesystem::path> desktop_runs_folder(const char* xdg_data_ho
 // the runs are in the order they were started.
 std::string run_folder_name(const std::tm& started);
 
-// The window's title for that run, "biorhythm - 25 Dec 2026 14:03".
-std::string run_title(const std::tm& started);
+// The window's title for a run working in the folder of this name, "biorhythm - reports in
+// 2026-12-25 14.03.07": the folder a person looks for their bio.tab in, one title a run.
+std::string run_title(const std::string& folder_name);
 
 // A run started from the launcher: its folder made under `runs` (a second run in the same
 // second gets " (2)" after its name), made the current folder, and the installed opening

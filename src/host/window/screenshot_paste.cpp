@@ -56,13 +56,13 @@ void WindowHost::paste_clipboard() {
 
 void WindowHost::show_notice(const std::string& text) {
     if (!notice_until_) plain_title_ = SDL_GetWindowTitle(window_);
-    SDL_SetWindowTitle(window_, (plain_title_ + " - " + text).c_str());
+    set_title(plain_title_ + " - " + text);
     notice_until_ = now_ms() + notice_ms;
 }
 
 void WindowHost::expire_notice(int64_t now) {
     if (!notice_until_ || now < *notice_until_) return;
-    SDL_SetWindowTitle(window_, plain_title_.c_str());
+    set_title(plain_title_);
     notice_until_.reset();
 }
 

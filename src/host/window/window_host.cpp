@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -26,6 +27,7 @@
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace host::window {
@@ -283,6 +285,7 @@ void WindowHost::open_window(const Options& options) {
         XSetErrorHandler(note_x_error);
         XSetIOErrorHandler(note_x_connection_lost);
         XSetIOErrorExitHandler(x_display_, keep_running_after_x_connection_lost, nullptr);
+        set_title(options.title);
         // The desktop's scale: the window opens as large on a HiDPI screen as at 96 dpi.
         const char* resources = XResourceManagerString(x_display_);
         float monitor_dpi = 0;
@@ -461,6 +464,47 @@ void WindowHost::present(const pc::DisplaySource& display) {
     } else if (expose_) {
         SDL_UpdateWindowSurface(window_);
         expose_ = false;
+    }
+}
+
+void WindowHost::set_title(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+    if (!x_display_) return;
+    // SDL converts the title to the C library's locale, which is C here (only the messages'
+    // category is the person's): a title outside Latin-1 came out garbled in WM_NAME and was
+    // never written to _NET_WM_NAME at all.
+    const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = static_cast<int>(title.size());
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+        XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), utf8, 8,
+                        PropModeReplace, bytes, length);
+    }
+    // WM_NAME for window managers and tools that read only it: STRING where the title is all
+    // Latin-1, else COMPOUND_TEXT, as ICCCM has it; UTF8_STRING if even that cannot be made.
+    // Xlib makes COMPOUND_TEXT only from a locale that holds every character: the C one holds
+    // Latin-1 alone, so the conversion runs in C.UTF-8 for the moment (the program's other
+    // threads never look at the locale).
+    char* list[] = {const_cast<char*>(title.c_str())};
+    XTextProperty text{};
+    int converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
+    if (converted != Success) {
+        if (converted > 0) XFree(text.value);
+        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+        if (std::setlocale(LC_CTYPE, "C.UTF-8") && XSupportsLocale()) {
+            converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
+            if (converted > 0) XFree(text.value);
+        }
+        std::setlocale(LC_CTYPE, ctype.c_str());
+    }
+    if (converted == Success) {
+        XSetWMName(x_display_, x_window_, &text);
+        XSetWMIconName(x_display_, x_window_, &text);
+        XFree(text.value);
+    } else {
+        for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
+            XChangeProperty(x_display_, x_window_, name, utf8, 8, PropModeReplace, bytes, length);
+        }
     }
 }
 

@@ -83,6 +83,9 @@ class WindowHost : public pc::Host {
     // Words after the window's title for a few seconds; then the title alone again.
     void show_notice(const std::string& text);
     void expire_notice(int64_t now);
+    // The title bar's text, in UTF-8: through SDL, and on X11 written out here as well, in
+    // _NET_WM_NAME and in a WM_NAME that any locale reads.
+    void set_title(const std::string& title);
 
     std::unique_ptr<SignalWatch> signals_;
     SDL_Window* window_ = nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -123,6 +124,50 @@ struct Screenshot {
 };
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// A window's _NET_WM_NAME, the UTF-8 title desktops show; empty where it is not set.
+std::string net_wm_name(Display* display, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+// A window's WM_NAME read as an ICCCM window manager reads it, whatever its text type (STRING,
+// COMPOUND_TEXT, UTF8_STRING), in UTF-8.
+std::string wm_name(Display* display, Window w) {
+    // Xlib reads COMPOUND_TEXT only in a locale that holds its characters.
+    static const bool utf8_locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    (void)utf8_locale;
+    XTextProperty name{};
+    std::string text;
+    if (!XGetWMName(display, w, &name) || !name.value) return text;
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &name, &list, &count) == Success && count > 0) {
+        text = list[0];
+        XFreeStringList(list);
+    } else {
+        text = "(unreadable WM_NAME)";
+    }
+    XFree(name.value);
+    return text;
+}
+
+// The title a desktop shows for a window: _NET_WM_NAME, else WM_NAME.
+std::string window_name(Display* display, Window w) {
+    const std::string name = net_wm_name(display, w);
+    return name.empty() ? wm_name(display, w) : name;
+}
 
 std::vector<uint32_t> golden_picture(const std::string& name) {
     const auto bytes = test_support::read_file(
@@ -243,16 +288,12 @@ class WindowRun {
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) {
                 continue;
             }
-            // The message box names itself in UTF-8, which XFetchName does not read.
-            XTextProperty name{};
-            if (XGetWMName(display_, children[i], &name) && name.value) {
-                const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
-                // A launcher run's title names the run ("biorhythm - 25 Dec 2026 14:03"), and a
-                // notice may follow the title for a moment ("biorhythm - saved ...").
-                if (text == "biorhythm" || text.starts_with("biorhythm - ")) {
-                    sized.push_back({a.width * a.height, children[i]});
-                }
-                XFree(name.value);
+            // A launcher run's title names the run ("biorhythm - reports in 2026-12-25
+            // 14.03.07", "biorhythm — отчёты в ..."), and a notice may follow the title for a
+            // moment ("biorhythm - saved ...").
+            const std::string text = window_name(display_, children[i]);
+            if (text == "biorhythm" || text.starts_with("biorhythm ")) {
+                sized.push_back({a.width * a.height, children[i]});
             }
         }
         if (children) XFree(children);
@@ -278,13 +319,14 @@ class WindowRun {
     std::pair<int, int> window_size() const { return size_of(window()); }
     // The title bar's text of the program's window.
     std::string title() const {
-        XTextProperty name{};
-        std::string text;
-        if (const Window w = window(); w && XGetWMName(display_, w, &name) && name.value) {
-            text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
-            XFree(name.value);
-        }
-        return text;
+        const Window w = window();
+        return w ? window_name(display_, w) : std::string();
+    }
+    // Its two names apart: the UTF-8 one and the one of ICCCM.
+    std::pair<std::string, std::string> names() const {
+        const Window w = window();
+        if (!w) return {};
+        return {net_wm_name(display_, w), wm_name(display_, w)};
     }
     // What xprop says of a property of the window.
     std::string xprop(const std::string& property) const {
@@ -945,23 +987,42 @@ TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
     XCloseDisplay(d);
 }
 
+// The program installed under a prefix of its own, and its launcher's Exec line.
+std::string install_launcher(const fs::path& prefix) {
+    const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
+                                " --prefix " + prefix.string() + " >/dev/null";
+    if (std::system(install.c_str()) != 0) return "";
+    std::istringstream entry(read_bytes(prefix / "share/applications/biorhythm.desktop"));
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) return line.substr(5);  // the entry's own, first
+    }
+    return "";
+}
+
+// The folders launcher runs have made under this home, oldest first.
+std::vector<fs::path> run_folders(const fs::path& home) {
+    std::vector<fs::path> runs;
+    std::error_code none;
+    for (const auto& folder : fs::directory_iterator(home / ".local/share/biorhythm/runs", none)) {
+        runs.push_back(folder.path());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
 // The launcher's entry started twice, as a desktop starts it (no terminal, in the home
 // folder): each run shows the installed opening picture, carries the launcher's class and an
-// icon, names its run in the title, and both runs' reports are kept.
+// icon, names its run's folder in the title, and both runs' reports are kept.
 TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) {
     const test_support::TempFolder scratch("biorhythm-launcher");
     const fs::path prefix = scratch.path() / "prefix";
-    const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
-                                " --prefix " + prefix.string() + " >/dev/null";
-    ASSERT_EQ(std::system(install.c_str()), 0);
+    const std::string exec = install_launcher(prefix);
+    ASSERT_FALSE(exec.empty());
     std::istringstream entry(read_bytes(prefix / "share/applications/biorhythm.desktop"));
-    std::string exec;
     std::string wm_class;
     for (std::string line; std::getline(entry, line);) {
-        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
         if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
     }
-    ASSERT_FALSE(exec.empty());
     ASSERT_FALSE(wm_class.empty());
     const fs::path home = scratch.path() / "home";
     fs::create_directories(home);
@@ -972,7 +1033,9 @@ TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) 
         ASSERT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, generous_ms,
                                "opening picture"))
             << "run " << run;
-        EXPECT_EQ(r.title().rfind("biorhythm - ", 0), 0u) << r.title();
+        const std::vector<fs::path> folders = run_folders(home);
+        ASSERT_EQ(folders.size(), static_cast<size_t>(run));
+        EXPECT_EQ(r.title(), "biorhythm - reports in " + folders.back().filename().string());
         EXPECT_NE(r.xprop("WM_CLASS").find("\"" + wm_class + "\", \"" + wm_class + "\""),
                   std::string::npos)
             << r.xprop("WM_CLASS");
@@ -984,12 +1047,60 @@ TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) 
         EXPECT_EQ(r.wait_exit(), 0);
         EXPECT_FALSE(fs::exists(home / "bio.tab"));
     }
-    std::vector<fs::path> runs;
-    for (const auto& folder : fs::directory_iterator(home / ".local/share/biorhythm/runs")) {
-        runs.push_back(folder.path());
-    }
+    const std::vector<fs::path> runs = run_folders(home);
     ASSERT_EQ(runs.size(), 2u);
     for (const fs::path& folder : runs) expect_file(folder / "bio.tab", "worked_example.tab");
+}
+
+// A launcher run's title in every language, read back as the desktop reads it: UTF-8 in
+// _NET_WM_NAME, and the same text in WM_NAME for window managers that read only that.
+TEST_F(Desktop, ALauncherRunsTitleReadsBackInItsLanguageFromBothNames) {
+    const test_support::TempFolder scratch("biorhythm-launcher");
+    const std::string exec = install_launcher(scratch.path() / "prefix");
+    ASSERT_FALSE(exec.empty());
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home);
+    struct Case {
+        const char* environment;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"LANG=C.UTF-8 LANGUAGE=", "biorhythm - reports in "},
+        {"LANG=ru_RU.UTF-8 LANGUAGE=", "biorhythm — отчёты в "},
+        {"LANG=C.UTF-8 LANGUAGE=ru", "biorhythm — отчёты в "},
+    };
+    for (const Case& c : cases) {
+        WindowRun r(*x_, {}, {},
+                    Launch{std::string("env -u LC_ALL -u LC_MESSAGES ") + c.environment + " " + exec,
+                           home});
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form")) << c.environment;
+        const std::string expected = c.title + run_folders(home).back().filename().string();
+        EXPECT_EQ(r.names(), std::make_pair(expected, expected)) << c.environment;
+        r.key("Escape");
+        EXPECT_EQ(r.wait_exit(), 0) << c.environment;
+    }
+}
+
+// A launcher run that ends on a problem says where its reports are: nothing else a person
+// who started it from a menu looks at says so.
+TEST_F(Desktop, ALauncherRunEndingOnAProblemNamesItsFolder) {
+    const test_support::TempFolder scratch("biorhythm-launcher");
+    const std::string exec = install_launcher(scratch.path() / "prefix");
+    ASSERT_FALSE(exec.empty());
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home);
+    WindowRun r(*x_, {}, {}, Launch{exec, home});
+    one_report(r);
+    r.close_display();
+    x_->stop();
+    EXPECT_EQ(r.wait_exit(), 1);
+    const std::vector<fs::path> folders = run_folders(home);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_NE(r.err().find("biorhythm: the display went away"), std::string::npos) << r.err();
+    EXPECT_NE(r.err().find("This run's reports are kept in " + folders[0].string() + "\n"),
+              std::string::npos)
+        << r.err();
+    expect_file(folders[0] / "bio.tab", "worked_example.tab");
 }
 
 // The clipboard held by xclip, as another program holds what was copied in it.
