@@ -598,6 +598,7 @@ void WindowHost::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     update_mouse_scale();
                     surface_stale_ = true;
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
                     // The travel that ended by leaving the window was a reach out of it.
@@ -606,9 +607,11 @@ void WindowHost::handle(const SDL_Event& event) {
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focus_gained_at_ = event.window.timestamp;
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     stretch_.drop();
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_ENTER:
                     // The pointer's travel outside the window is not motion over it: the

@@ -104,6 +104,10 @@ class WindowHost : public pc::Host {
     Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;
+    // The window is shown again whole after its own events (exposed, resized, focus come or
+    // gone), not only when the PC's screen changes: on Wayland the title bar and frame are
+    // the program's own surfaces, and what they draw for a change of state is shown only once
+    // the window itself is shown again.
     bool expose_ = false;
     bool shown_ = false;
     bool minimised_ = false;

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -1254,6 +1255,164 @@ TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Pasted Person            - You was born at"), std::string::npos);
     EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), report + report);
+}
+
+// A Wayland compositor of our own: weston, drawing its output in a window of an Xvfb (its
+// headless output has no seat, which SDL cannot start without), with a socket of its own.
+class Weston {
+  public:
+    explicit Weston(const Xvfb& x) : runtime_("biorhythm-weston") {
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+        socket_ = "biorhythm-" + std::to_string(getpid());
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int log = open((runtime_.path() / "weston.log").c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            setenv("DISPLAY", x.name().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            const std::string socket = "--socket=" + socket_;
+            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman",
+                   socket.c_str(), "--width=1200", "--height=900", "--idle-time=0",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!fs::exists(runtime_.path() / socket_) && std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            sleep_ms(50);
+        }
+        running_ = pid_ > 0 && fs::exists(runtime_.path() / socket_);
+        sleep_ms(500);  // its shell's panel and background
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+    std::string log() const { return read_bytes(runtime_.path() / "weston.log"); }
+    // A client started on this compositor with the program's own environment.
+    pid_t start(const std::vector<std::string>& command, const fs::path& dir,
+                const std::vector<std::pair<std::string, std::string>>& environment = {}) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            unsetenv("DISPLAY");
+            setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+            setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+  private:
+    test_support::TempFolder runtime_;
+    std::string socket_;
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+// In a Wayland client's WAYLAND_DEBUG log: the end of the first line after `from` holding
+// every one of `parts`, npos for none.
+size_t line_after(const std::string& log, size_t from, const std::vector<std::string>& parts) {
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) return std::string::npos;
+        const std::string_view line(log.data() + start, end - start);
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& p) { return line.find(p) != line.npos; })) {
+            return end;
+        }
+        start = end + 1;
+    }
+    return std::string::npos;
+}
+
+// On Wayland the window's title bar and frame are drawn by the program (libdecor) on surfaces
+// of their own that the compositor shows only with the window's next picture: so the window
+// is shown again each time the focus comes or goes, and its title bar tells whether it is the
+// active window at once, not one change late (nor never, for one left in the background).
+TEST(WaylandDesktop, TheWindowIsShownAgainWhenTheFocusGoesAndComesBack) {
+    if (!on_path("Xvfb") || !on_path("weston") || !on_path("weston-simple-shm")) {
+        GTEST_SKIP() << "weston (with weston-simple-shm) and Xvfb are needed: apt-get install weston";
+    }
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    Weston weston(x);
+    if (!weston.running()) GTEST_SKIP() << "weston did not start here:\n" << weston.log();
+    const test_support::TempFolder folder("biorhythm-wayland");
+    const fs::path dir = folder.path();
+    fs::create_directories(dir / "other");
+    const pid_t program = weston.start({BIORHYTHM_EXE, "--window"}, dir,
+                                       {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
+    const auto log = [&] { return read_bytes(dir / "stderr.txt"); };
+    const auto wait_until = [&](const std::function<bool(const std::string&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done(log())) return true;
+            sleep_ms(50);
+        }
+        return false;
+    };
+    // The window's own surface, the one made an xdg toplevel.
+    std::string surface;
+    ASSERT_TRUE(wait_until([&](const std::string& text) {
+        const size_t at = text.find(".get_xdg_surface(new id xdg_surface@");
+        if (at == std::string::npos) return false;
+        const size_t start = text.find("wl_surface@", at);
+        const size_t end = text.find(')', start);
+        if (start == std::string::npos || end == std::string::npos) return false;
+        surface = text.substr(start, end - start);
+        return true;
+    })) << log().substr(0, 2000);
+    const std::string commit = "-> " + surface + ".commit()";
+    const auto keyboard = [](const char* event) {
+        return std::vector<std::string>{"wl_keyboard@", event};
+    };
+    // The focus comes to the new window; its picture is shown once the opening picture is.
+    ASSERT_TRUE(wait_until([&](const std::string& text) {
+        const size_t entered = line_after(text, 0, keyboard(".enter("));
+        return entered != std::string::npos && line_after(text, entered, {commit}) != text.npos;
+    })) << "no keyboard focus, or no picture";
+    sleep_ms(5000);  // past the opening picture, on the form, which changes by itself no more
+
+    // Another window takes the focus, then goes, giving it back.
+    const pid_t other = weston.start({"weston-simple-shm"}, dir / "other");
+    size_t left = std::string::npos;
+    EXPECT_TRUE(wait_until([&](const std::string& text) {
+        left = line_after(text, 0, keyboard(".leave("));
+        return left != text.npos && line_after(text, left, {commit}) != text.npos;
+    })) << "not shown again after the focus went:\n"
+        << log().substr(left == std::string::npos ? 0 : left, 1500);
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_TRUE(wait_until([&](const std::string& text) {
+        const size_t back = line_after(text, left, keyboard(".enter("));
+        return back != text.npos && line_after(text, back, {commit}) != text.npos;
+    })) << "not shown again after the focus came back";
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
 }
 
 // How the host is chosen, without a terminal.
