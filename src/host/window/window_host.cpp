@@ -17,12 +17,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "host/window/desktop.h"
+#include "host/window/notice_clock.h"
 #include "i18n/messages.h"
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
@@ -286,6 +288,7 @@ void WindowHost::open_window(const Options& options) {
         XSetIOErrorHandler(note_x_connection_lost);
         XSetIOErrorExitHandler(x_display_, keep_running_after_x_connection_lost, nullptr);
         set_title(options.title);
+        notice_clock_ = std::make_unique<NoticeClock>(DisplayString(x_display_), x_window_);
         // The desktop's scale: the window opens as large on a HiDPI screen as at 96 dpi.
         const char* resources = XResourceManagerString(x_display_);
         float monitor_dpi = 0;
@@ -457,29 +460,24 @@ void WindowHost::present(const pc::DisplaySource& display) {
     }
     if (frame_stale_ || (expose_ && large_image_)) frame_.invalidate();
     frame_stale_ = false;
-    if (const std::optional<Rect> touched =
-            frame_.draw(picture_.pixels(), picture_.border_rgb(), changed)) {
+    const std::optional<Rect> touched =
+        frame_.draw(picture_.pixels(), picture_.border_rgb(), changed);
+    if (touched) {
         push(*touched);
         expose_ = false;
     } else if (expose_) {
         SDL_UpdateWindowSurface(window_);
         expose_ = false;
     }
+    draw_notice(touched == Rect{0, 0, frame_.width(), frame_.height()});
 }
 
-void WindowHost::set_title(const std::string& title) {
-    SDL_SetWindowTitle(window_, title.c_str());
-    if (!x_display_) return;
+XTitle WindowHost::x_title(const std::string& title) const {
     // SDL converts the title to the C library's locale, which is C here (only the messages'
     // category is the person's): a title outside Latin-1 came out garbled in WM_NAME and was
     // never written to _NET_WM_NAME at all.
     const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
-    const int length = static_cast<int>(title.size());
-    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
-        XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), utf8, 8,
-                        PropModeReplace, bytes, length);
-    }
+    XTitle result{title, utf8, title};
     // WM_NAME for window managers and tools that read only it: STRING where the title is all
     // Latin-1, else COMPOUND_TEXT, as ICCCM has it; UTF8_STRING if even that cannot be made.
     // Xlib makes COMPOUND_TEXT only from a locale that holds every character: the C one holds
@@ -498,14 +496,45 @@ void WindowHost::set_title(const std::string& title) {
         std::setlocale(LC_CTYPE, ctype.c_str());
     }
     if (converted == Success) {
-        XSetWMName(x_display_, x_window_, &text);
-        XSetWMIconName(x_display_, x_window_, &text);
+        result.wm_name_type = text.encoding;
+        result.wm_name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
         XFree(text.value);
-    } else {
-        for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-            XChangeProperty(x_display_, x_window_, name, utf8, 8, PropModeReplace, bytes, length);
-        }
     }
+    return result;
+}
+
+void WindowHost::set_title(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+    if (!x_display_) return;
+    const XTitle names = x_title(title);
+    const auto property = [&](const char* name, Atom type, const std::string& bytes) {
+        XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), type, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+    };
+    const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
+    property("_NET_WM_NAME", utf8, names.utf8);
+    property("_NET_WM_ICON_NAME", utf8, names.utf8);
+    property("WM_NAME", names.wm_name_type, names.wm_name);
+    property("WM_ICON_NAME", names.wm_name_type, names.wm_name);
+}
+
+bool WindowHost::full_screen() const {
+    return full_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowHost::draw_notice(bool redrawn) {
+    if (!redrawn && (notice_drawn_ || !notice_until_)) return;
+    notice_drawn_.reset();
+    if (notice_until_ && full_screen()) notice_drawn_ = frame_.draw_notice(notice_bytes_);
+    if (notice_drawn_) push(*notice_drawn_);
+    if (!notice_clock_) return;
+    std::optional<Rect> in_window = notice_drawn_;
+    if (in_window && large_image_) {
+        in_window->x += large_monitor_.x;
+        in_window->y += large_monitor_.y;
+    }
+    notice_clock_->drawn_at(in_window);
 }
 
 void WindowHost::end_run(int status) { throw pc::ProgramExit{status}; }
@@ -699,13 +728,15 @@ bool WindowHost::next_event(SDL_Event& event, std::optional<int64_t> wake_at) {
 void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                       std::optional<int64_t> deadline_ms) {
     const Waiting waiting(*signals_);
+    std::unique_lock<std::mutex> here;
+    if (notice_clock_) here = std::unique_lock(notice_clock_->main_thread_waiting());
     check_ending();
     present(display);
     check_ending();
     if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
-        expire_notice(now);
+        if (expire_notice(now)) present(display);
         hand_over_motion(now);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;

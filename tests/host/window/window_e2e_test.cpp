@@ -1227,6 +1227,92 @@ TEST_F(Desktop, CtrlF5DuringTheChartSavesItsPixelsAndTheChartStays) {
     expect_file(r.dir() / "bio.tab", "worked_example.tab");
 }
 
+// How much of the room under the picture shows a message's light grey, and whether the
+// picture itself is as `before` showed it.
+int grey_under_the_picture(const Screenshot& s) {
+    const Rect p = s.picture();
+    int lit = 0;
+    for (int y = p.y + p.h; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) lit += s.at(x, y) == grey;
+    }
+    return lit;
+}
+bool same_picture(const Screenshot& a, const Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    const Rect p = a.picture();
+    for (int y = p.y; y < p.y + p.h; ++y) {
+        for (int x = p.x; x < p.x + p.w; ++x) {
+            if (a.at(x, y) != b.at(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// In full screen no title bar shows what Ctrl+F5 did: it is said under the picture, in the
+// bar below it, never over the picture, and goes after its time.
+TEST_F(Desktop, InFullScreenAWindowMessageShowsUnderThePictureAndGoesAfterItsTime) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width == 1280 && s.height == 1024 && name_edited(s); },
+        generous_ms, "full screen"));
+    const Screenshot before = r.shot();
+    ASSERT_EQ(grey_under_the_picture(before), 0);
+    r.key("ctrl+F5");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) > 200; },
+                           5000, "message under the picture"));
+    const Screenshot told = r.shot();
+    EXPECT_TRUE(same_picture(told, before)) << "the message covers the picture";
+    told.save(fs::temp_directory_path() / "biorhythm-full-screen-message.png");
+    EXPECT_TRUE(r.title().starts_with("biorhythm - saved biorhythm-")) << r.title();
+    // Gone after its three seconds, the title too.
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; },
+                           6000, "full screen without the message"));
+    EXPECT_TRUE(same_picture(r.shot(), before));
+    EXPECT_EQ(r.title(), "biorhythm");
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// A message box holds the program until it is closed; a window message shown before it still
+// goes after its three seconds, from the title bar and from under the picture.
+TEST_F(Desktop, AWindowMessageGoesAfterItsTimeWhileAMessageBoxIsOpen) {
+    WindowRun r(*x_, {},
+                [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "bio.tab"); });
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width == 1280 && s.height == 1024 && name_edited(s); },
+        generous_ms, "full screen"));
+    type_request(r, "John Smith", worked_example);
+    // The screenshot's message, then at once the report that cannot be written: its box.
+    r.key("ctrl+F5");
+    ASSERT_TRUE(r.wait_for_title(
+        [](const std::string& t) { return t.starts_with("biorhythm - saved"); }, 5000))
+        << r.title();
+    r.key("Return");
+    const auto shown_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(r.wait_for_windows(2)) << "no message box";
+    EXPECT_TRUE(r.wait_for_title([](const std::string& t) { return t == "biorhythm"; }, 6000))
+        << r.title();
+    EXPECT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; },
+                           2000, "full screen without the message"));
+    EXPECT_EQ(r.windows().size(), 2u) << "the box closed by itself";
+    EXPECT_LT(std::chrono::steady_clock::now() - shown_at, std::chrono::seconds(8));
+    // The box closed, the chart and the form follow as ever.
+    const std::vector<Window> windows = r.windows();
+    ASSERT_EQ(windows.size(), 2u);
+    const auto [box_w, box_h] = r.size_of(windows.back());
+    ASSERT_TRUE(r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
+                           std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click",
+                           "1"}));
+    if (r.wait_for_windows(1)) r.xdotool({"windowfocus", "--sync", std::to_string(r.window())});
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart after the message box"));
+    kill(r.pid(), SIGTERM);
+    EXPECT_EQ(r.wait_exit(), 143);
+}
+
 TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     if (!on_path("xclip")) GTEST_SKIP() << "xclip is needed (scripts/install-deps.sh test)";
     WindowRun r(*x_);
