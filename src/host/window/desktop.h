@@ -46,12 +46,14 @@ std::optional<double> xft_dpi(std::string_view resources);
 
 // How much the desktop enlarges what it shows, 1 for a desktop of 96 dpi: from Xft.dpi, else
 // GDK_SCALE, else QT_SCALE_FACTOR, else the monitor's own size in pixels per inch where that
-// is clearly a high-density one. In quarter steps, from 1 to 8.
+// is clearly a high-density one; where the monitor tells no size (0 mm, as virtual and remote
+// displays do), the X server's own dots per inch instead. In quarter steps, from 1 to 8.
 struct ScaleHints {
     std::optional<double> xft_dpi;
     const char* gdk_scale = nullptr;
     const char* qt_scale_factor = nullptr;
     std::optional<double> monitor_dpi;
+    std::optional<double> core_dpi;
 };
 double desktop_scale(const ScaleHints& hints);
 

@@ -298,6 +298,10 @@ void WindowHost::open_window(const Options& options) {
         if (SDL_GetDisplayDPI(0, nullptr, &monitor_dpi, nullptr) == 0) {
             hints.monitor_dpi = monitor_dpi;
         }
+        const int screen = DefaultScreen(x_display_);
+        if (const int mm = DisplayHeightMM(x_display_, screen); mm > 0) {
+            hints.core_dpi = DisplayHeight(x_display_, screen) * 25.4 / mm;
+        }
         const double scale = desktop_scale(hints);
         if (scale > 1) {
             const auto [sw, sh] =

@@ -156,12 +156,18 @@ TEST(DesktopScale, FromXftDpiElseGdkElseQtElseAClearlyDenseMonitor) {
         {{.monitor_dpi = 192}, 2},
         {{.monitor_dpi = 110}, 1},  // a large ordinary monitor
         {{.gdk_scale = "3", .monitor_dpi = 192}, 3},
+        // A monitor of no size (Xvfb, VNC): the X server's own dots per inch.
+        {{.monitor_dpi = 0, .core_dpi = 192}, 2},
+        {{.core_dpi = 192}, 2},
+        {{.monitor_dpi = 96, .core_dpi = 192}, 1},  // the monitor's own size comes first
+        {{.monitor_dpi = 0, .core_dpi = 96}, 1},
+        {{.xft_dpi = 120, .core_dpi = 192}, 1.25},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(desktop_scale(c.hints), c.scale)
             << c.hints.xft_dpi.value_or(0) << " " << (c.hints.gdk_scale ? c.hints.gdk_scale : "-")
             << " " << (c.hints.qt_scale_factor ? c.hints.qt_scale_factor : "-") << " "
-            << c.hints.monitor_dpi.value_or(0);
+            << c.hints.monitor_dpi.value_or(-1) << " " << c.hints.core_dpi.value_or(-1);
     }
 }
 

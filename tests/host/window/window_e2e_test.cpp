@@ -988,6 +988,19 @@ TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
     XCloseDisplay(d);
 }
 
+// Xvfb, like VNC servers, gives its monitor no size (0 mm): the X server's own 192 dpi say
+// the scale, and the window opens twice the size it has at 96 dpi.
+TEST(DesktopHiDpi, WithoutAMonitorSizeTheXServersDpiGivesTheScale) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb x("3840x2160x24", "192");
+    ASSERT_TRUE(x.running());
+    WindowRun r(x);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    EXPECT_EQ(r.window_size(), std::make_pair(1920, 1440));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
 // The program installed under a prefix of its own, and its launcher's Exec line.
 std::string install_launcher(const fs::path& prefix) {
     const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
