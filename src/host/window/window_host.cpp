@@ -653,6 +653,7 @@ void WindowHost::handle(const SDL_Event& event) {
                     mickeys_.leave();
                     skip_entry_motion_ = pointer_left_;
                     pointer_left_ = false;
+                    stretch_.enter(now_ms());
                     break;
                 default:
                     break;

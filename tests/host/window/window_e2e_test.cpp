@@ -962,6 +962,30 @@ TEST_F(Desktop, ReachingOutOfTheWindowLeavesTheFocusWhereItWas) {
     EXPECT_EQ(r.wait_exit(), 0);
 }
 
+// Gliding the pointer into the window from its left edge and resting there: the travel up to
+// that first rest only says where the pointer starts, and the focus stays where it was.
+TEST_F(Desktop, ThePointerGlidingInFromOutsideLeavesTheFocusWhereItWas) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.focus();
+    ASSERT_TRUE(r.xdotool({"mousemove", "--window", std::to_string(r.window()), "--", "-100", "360"}));
+    sleep_ms(300);
+    std::vector<std::string> glide;
+    for (int i = 0; i < 25; ++i) {
+        for (const char* a : {"mousemove_relative", "--", "20", "0", "sleep", "0.01"}) {
+            glide.push_back(a);
+        }
+    }
+    ASSERT_TRUE(r.xdotool(glide));
+    sleep_ms(600);
+    EXPECT_TRUE(name_edited(r.shot())) << "the glide into the window moved the focus";
+    // From the rest on the pointer is the PC's mouse as ever: three rows down is one Down.
+    ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "84"}));
+    EXPECT_TRUE(r.wait_for(birth_day_edited, generous_ms, "focus on the day of birth"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
 // On a 3840x2160 screen whose desktop says 192 dpi, the window opens twice the size it has
 // at 96 dpi.
 TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
