@@ -1090,6 +1090,37 @@ TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) 
     for (const fs::path& folder : runs) expect_file(folder / "bio.tab", "worked_example.tab");
 }
 
+// An installed program started in a folder without first.ecr shows the picture installed
+// with it; a first.ecr of the folder's own still wins, one that is no picture too.
+TEST_F(Desktop, WithoutFirstEcrInItsFolderAnInstalledRunShowsTheInstalledPicture) {
+    const test_support::TempFolder scratch("biorhythm-installed");
+    const fs::path prefix = scratch.path() / "prefix";
+    ASSERT_FALSE(install_launcher(prefix).empty());
+    const std::string program = "\"" + (prefix / "bin/biorhythm").string() + "\" --window";
+    const std::vector<uint32_t> opening = golden_picture("opening_picture.png");
+    ASSERT_FALSE(opening.empty());
+    {
+        WindowRun r(*x_, {}, {}, Launch{program, scratch.path()});
+        EXPECT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, 10000,
+                               "installed opening picture"));
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+        r.key("Escape");
+        EXPECT_EQ(r.wait_exit(), 0);
+    }
+    // Not a PCX file: its palette is read, nothing is drawn, the screen stays dark.
+    WindowRun r(
+        *x_, {},
+        [](const fs::path& dir) { test_support::write_file((dir / "first.ecr").string(), {'x'}); },
+        Launch{program, scratch.path()});
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width > 0 && s.source(320, 175) == 0x000055; }, 10000,
+        "the folder's own first.ecr, dark"));
+    EXPECT_FALSE(shows(r.shot(), opening));
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
 // A launcher run's title in every language, read back as the desktop reads it: UTF-8 in
 // _NET_WM_NAME, and the same text in WM_NAME for window managers that read only that.
 TEST_F(Desktop, ALauncherRunsTitleReadsBackInItsLanguageFromBothNames) {
