@@ -105,8 +105,8 @@ double desktop_scale(const ScaleHints& hints) {
     if (hints.xft_dpi) return quarter_steps(*hints.xft_dpi / standard_dpi);
     if (auto gdk = positive_number(hints.gdk_scale)) return quarter_steps(*gdk);
     if (auto qt = positive_number(hints.qt_scale_factor)) return quarter_steps(*qt);
-    const bool monitor_sized = hints.monitor_dpi && std::isfinite(*hints.monitor_dpi) &&
-                               *hints.monitor_dpi > 0;
+    const bool monitor_sized =
+        hints.monitor_dpi && std::isfinite(*hints.monitor_dpi) && *hints.monitor_dpi > 0;
     const std::optional<double> dpi = monitor_sized ? hints.monitor_dpi : hints.core_dpi;
     if (dpi && std::isfinite(*dpi) && *dpi >= monitor_dpi_believed_from) {
         return quarter_steps(*dpi / standard_dpi);

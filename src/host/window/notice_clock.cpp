@@ -97,8 +97,8 @@ void NoticeClock::take_away() {
         XGCValues values{};
         values.foreground = BlackPixel(display, DefaultScreen(display));
         const GC gc = XCreateGC(display, window_, GCForeground, &values);
-        XFillRectangle(display, window_, gc, drawn_->x, drawn_->y,
-                       static_cast<unsigned>(drawn_->w), static_cast<unsigned>(drawn_->h));
+        XFillRectangle(display, window_, gc, drawn_->x, drawn_->y, static_cast<unsigned>(drawn_->w),
+                       static_cast<unsigned>(drawn_->h));
         XFreeGC(display, gc);
     }
     XSync(display, False);

@@ -237,8 +237,8 @@ TEST(WindowNotice, DrawnUnderThePictureNeverOverIt) {
         int lit = 0;
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
-                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(c.width) +
-                                 static_cast<size_t>(x);
+                const size_t i =
+                    static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
                 const bool inside = x >= drawn->x && x < drawn->x + drawn->w && y >= drawn->y &&
                                     y < drawn->y + drawn->h;
                 if (!inside) {

@@ -133,9 +133,9 @@ std::string net_wm_name(Display* display, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096,
-                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);
@@ -968,7 +968,8 @@ TEST_F(Desktop, ThePointerGlidingInFromOutsideLeavesTheFocusWhereItWas) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
     r.focus();
-    ASSERT_TRUE(r.xdotool({"mousemove", "--window", std::to_string(r.window()), "--", "-100", "360"}));
+    ASSERT_TRUE(
+        r.xdotool({"mousemove", "--window", std::to_string(r.window()), "--", "-100", "360"}));
     sleep_ms(300);
     std::vector<std::string> glide;
     for (int i = 0; i < 25; ++i) {
@@ -1139,9 +1140,10 @@ TEST_F(Desktop, ALauncherRunsTitleReadsBackInItsLanguageFromBothNames) {
         {"LANG=C.UTF-8 LANGUAGE=ru", "biorhythm — отчёты в "},
     };
     for (const Case& c : cases) {
-        WindowRun r(*x_, {}, {},
-                    Launch{std::string("env -u LC_ALL -u LC_MESSAGES ") + c.environment + " " + exec,
-                           home});
+        WindowRun r(
+            *x_, {}, {},
+            Launch{std::string("env -u LC_ALL -u LC_MESSAGES ") + c.environment + " " + exec,
+                   home});
         ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form")) << c.environment;
         const std::string expected = c.title + run_folders(home).back().filename().string();
         EXPECT_EQ(r.names(), std::make_pair(expected, expected)) << c.environment;
@@ -1335,8 +1337,8 @@ TEST_F(Desktop, InFullScreenAWindowMessageShowsUnderThePictureAndGoesAfterItsTim
     told.save(fs::temp_directory_path() / "biorhythm-full-screen-message.png");
     EXPECT_TRUE(r.title().starts_with("biorhythm - saved biorhythm-")) << r.title();
     // Gone after its three seconds, the title too.
-    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; },
-                           6000, "full screen without the message"));
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; }, 6000,
+                           "full screen without the message"));
     EXPECT_TRUE(same_picture(r.shot(), before));
     EXPECT_EQ(r.title(), "biorhythm");
     r.key("Escape");
@@ -1364,17 +1366,17 @@ TEST_F(Desktop, AWindowMessageGoesAfterItsTimeWhileAMessageBoxIsOpen) {
     ASSERT_TRUE(r.wait_for_windows(2)) << "no message box";
     EXPECT_TRUE(r.wait_for_title([](const std::string& t) { return t == "biorhythm"; }, 6000))
         << r.title();
-    EXPECT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; },
-                           2000, "full screen without the message"));
+    EXPECT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; }, 2000,
+                           "full screen without the message"));
     EXPECT_EQ(r.windows().size(), 2u) << "the box closed by itself";
     EXPECT_LT(std::chrono::steady_clock::now() - shown_at, std::chrono::seconds(8));
     // The box closed, the chart and the form follow as ever.
     const std::vector<Window> windows = r.windows();
     ASSERT_EQ(windows.size(), 2u);
     const auto [box_w, box_h] = r.size_of(windows.back());
-    ASSERT_TRUE(r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
-                           std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click",
-                           "1"}));
+    ASSERT_TRUE(
+        r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
+                   std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
     if (r.wait_for_windows(1)) r.xdotool({"windowfocus", "--sync", std::to_string(r.window())});
     ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart after the message box"));
     kill(r.pid(), SIGTERM);
@@ -1420,17 +1422,16 @@ class Weston {
         socket_ = "biorhythm-" + std::to_string(getpid());
         pid_ = fork();
         if (pid_ == 0) {
-            const int log = open((runtime_.path() / "weston.log").c_str(),
-                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int log =
+                open((runtime_.path() / "weston.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(log, 1);
             dup2(log, 2);
             setenv("DISPLAY", x.name().c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             const std::string socket = "--socket=" + socket_;
-            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman",
-                   socket.c_str(), "--width=1200", "--height=900", "--idle-time=0",
-                   static_cast<char*>(nullptr));
+            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", socket.c_str(),
+                   "--width=1200", "--height=900", "--idle-time=0", static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -1506,7 +1507,8 @@ size_t line_after(const std::string& log, size_t from, const std::vector<std::st
 // active window at once, not one change late (nor never, for one left in the background).
 TEST(WaylandDesktop, TheWindowIsShownAgainWhenTheFocusGoesAndComesBack) {
     if (!on_path("Xvfb") || !on_path("weston") || !on_path("weston-simple-shm")) {
-        GTEST_SKIP() << "weston (with weston-simple-shm) and Xvfb are needed: apt-get install weston";
+        GTEST_SKIP()
+            << "weston (with weston-simple-shm) and Xvfb are needed: apt-get install weston";
     }
     Xvfb x;
     ASSERT_TRUE(x.running());
@@ -1515,8 +1517,9 @@ TEST(WaylandDesktop, TheWindowIsShownAgainWhenTheFocusGoesAndComesBack) {
     const test_support::TempFolder folder("biorhythm-wayland");
     const fs::path dir = folder.path();
     fs::create_directories(dir / "other");
-    const pid_t program = weston.start({BIORHYTHM_EXE, "--window"}, dir,
-                                       {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
+    const pid_t program =
+        weston.start({BIORHYTHM_EXE, "--window"}, dir,
+                     {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
     const auto log = [&] { return read_bytes(dir / "stderr.txt"); };
     const auto wait_until = [&](const std::function<bool(const std::string&)>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
