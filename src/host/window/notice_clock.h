@@ -2,8 +2,8 @@
 // loop, as it is for as long as one of SDL's message boxes is open (X11).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,12 +29,14 @@ struct XTitle {
 class NoticeClock {
   public:
     NoticeClock(std::string display_name, unsigned long window);
+    // A clock that is asking the display something then is left to end with the process: a
+    // display that is stopped would never answer.
     ~NoticeClock();
     NoticeClock(const NoticeClock&) = delete;
     NoticeClock& operator=(const NoticeClock&) = delete;
 
     // Held by the main thread for as long as it is in its wait for events.
-    std::mutex& main_thread_waiting() { return waiting_; }
+    std::mutex& main_thread_waiting();
     // A message shown until `until_ms` (steady clock); then `plain` is the title again and
     // `drawn` (the window's rectangle of the message under the picture, if any) is black.
     void arm(int64_t until_ms, XTitle plain);
@@ -42,18 +44,10 @@ class NoticeClock {
     void disarm();
 
   private:
-    void run();
-    void take_away();
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
 
-    std::string display_name_;
-    unsigned long window_;
-    std::mutex waiting_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<int64_t> until_ms_;
-    XTitle plain_;
-    std::optional<Rect> drawn_;
-    bool stop_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -317,7 +317,8 @@ void WindowHost::open_window(const Options& options) {
 }
 
 WindowHost::~WindowHost() {
-    signals_.reset();  // before the event queue goes
+    signals_.reset();       // before the event queue goes
+    notice_clock_.reset();  // before the window goes
     // After a signal or the display's loss nothing more is asked of the display: a frozen one
     // would never answer. The process ends next, and with it the connection.
     if (!display_usable_) return;
