@@ -46,7 +46,10 @@ action | grep -qx 'Name=Open the reports folder' || fail "the action has no Engl
 action | grep -qx 'Name\[ru\]=Открыть папку отчётов' || fail "the action has no Russian name"
 action_exec=$(action | sed -n 's/^Exec=//p')
 mkdir -p "$work/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"$OPENED"\n' >"$work/bin/xdg-open"
+cat >"$work/bin/xdg-open" <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" >"$OPENED"
+SCRIPT
 chmod +x "$work/bin/xdg-open"
 (cd "$elsewhere" && HOME=$home PATH=$work/bin:$PATH OPENED=$work/opened eval "$action_exec") ||
     fail "the action failed: $action_exec"
