@@ -13,8 +13,8 @@
 
 namespace host::window {
 
-// The title as the X properties hold it, made on the main thread (the conversion to WM_NAME's
-// text type depends on the locale, which only that thread may change).
+// The title as the X properties hold it, made by the main thread beforehand: the clock's
+// thread only writes it out.
 struct XTitle {
     std::string utf8;            // _NET_WM_NAME, _NET_WM_ICON_NAME: UTF8_STRING
     unsigned long wm_name_type;  // WM_NAME, WM_ICON_NAME: STRING, COMPOUND_TEXT or UTF8_STRING

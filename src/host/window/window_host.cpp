@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -478,28 +477,18 @@ void WindowHost::present(const pc::DisplaySource& display) {
 }
 
 XTitle WindowHost::x_title(const std::string& title) const {
-    // SDL converts the title to the C library's locale, which is C here (only the messages'
-    // category is the person's): a title outside Latin-1 came out garbled in WM_NAME and was
-    // never written to _NET_WM_NAME at all.
+    // Written here, not left to SDL: where SDL cannot convert the title to the C library's
+    // character type it writes a garbled WM_NAME and no _NET_WM_NAME at all.
     const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
     XTitle result{title, utf8, title};
     // WM_NAME for window managers and tools that read only it: STRING where the title is all
-    // Latin-1, else COMPOUND_TEXT, as ICCCM has it; UTF8_STRING if even that cannot be made.
-    // Xlib makes COMPOUND_TEXT only from a locale that holds every character: the C one holds
-    // Latin-1 alone, so the conversion runs in C.UTF-8 for the moment (the program's other
-    // threads never look at the locale).
+    // Latin-1, else COMPOUND_TEXT, as ICCCM has it, which Xlib makes only in a locale whose
+    // character type holds every character (biorhythm-window sets C.UTF-8's); UTF8_STRING
+    // where it cannot.
     char* list[] = {const_cast<char*>(title.c_str())};
     XTextProperty text{};
-    int converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
-    if (converted != Success) {
-        if (converted > 0) XFree(text.value);
-        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
-        if (std::setlocale(LC_CTYPE, "C.UTF-8") && XSupportsLocale()) {
-            converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
-            if (converted > 0) XFree(text.value);
-        }
-        std::setlocale(LC_CTYPE, ctype.c_str());
-    }
+    const int converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
+    if (converted > 0) XFree(text.value);
     if (converted == Success) {
         result.wm_name_type = text.encoding;
         result.wm_name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
