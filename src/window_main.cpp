@@ -120,8 +120,6 @@ int run_in_window(bool launcher_run) {
     return status;
 }
 
-}  // namespace
-
 // The launcher's "Open the reports folder": the folder every launcher run keeps its own in,
 // made if no run has made it yet, shown by the desktop's file manager.
 int open_reports_folder() {
@@ -143,6 +141,8 @@ int open_reports_folder() {
                  runs->c_str(), std::strerror(errno));
     return 1;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // SDL's title and message boxes take UTF-8, whatever the locale's own code set.

@@ -6,7 +6,6 @@
 #include <utility>
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace host::window {

@@ -27,7 +27,6 @@
 #include "i18n/messages.h"
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
