@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,9 +146,6 @@ int open_reports_folder() {
 int main(int argc, char** argv) {
     // SDL's title and message boxes take UTF-8, whatever the locale's own code set.
     i18n::set_up("UTF-8");
-    // SDL hands them to Xlib in the C library's character type, which must be UTF-8 then too
-    // (in the C one a Russian title came out garbled); the other categories stay C.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
     if (argc == 2 && std::strcmp(argv[1], "--open-reports") == 0) return open_reports_folder();
     // biorhythm hands its own arguments on: --window, or --desktop-run from the launcher.
     const bool launcher_run = argc == 2 && std::strcmp(argv[1], "--desktop-run") == 0;

@@ -481,9 +481,9 @@ XTitle WindowHost::x_title(const std::string& title) const {
     const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
     XTitle result{title, utf8, title};
     // WM_NAME for window managers and tools that read only it: STRING where the title is all
-    // Latin-1, else COMPOUND_TEXT, as ICCCM has it, which Xlib makes only in a locale whose
-    // character type holds every character (biorhythm-window sets C.UTF-8's); UTF8_STRING
-    // where it cannot.
+    // Latin-1 (what the C library's character type, C here, holds), else UTF8_STRING, as
+    // today's toolkits write it. (COMPOUND_TEXT would need a UTF-8 character type, in which
+    // SDL 2.26's key handling reads past a buffer.)
     char* list[] = {const_cast<char*>(title.c_str())};
     XTextProperty text{};
     const int converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
