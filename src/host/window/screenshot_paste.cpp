@@ -56,7 +56,7 @@ void WindowHost::paste_clipboard() {
 }
 
 void WindowHost::show_notice(const std::string& text) {
-    if (!notice_until_) plain_title_ = SDL_GetWindowTitle(window_);
+    if (!notice_until_) plain_title_ = title_;
     set_title(plain_title_ + " - " + text);
     notice_until_ = now_ms() + notice_ms;
     notice_bytes_ = common::typed_text(text).bytes;

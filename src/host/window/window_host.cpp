@@ -264,9 +264,12 @@ void WindowHost::open_window(const Options& options) {
     const Uint32 flags =
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+    // On X11 the title is written below, by set_title: SDL's own conversion of one outside
+    // Latin-1 garbles it and loses its memory.
+    window_ = SDL_CreateWindow(x11 ? program_name : options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
+    title_ = options.title;
     SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
 
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -477,7 +480,8 @@ void WindowHost::present(const pc::DisplaySource& display) {
 
 XTitle WindowHost::x_title(const std::string& title) const {
     // Written here, not left to SDL: where SDL cannot convert the title to the C library's
-    // character type it writes a garbled WM_NAME and no _NET_WM_NAME at all.
+    // character type it writes a garbled WM_NAME, no _NET_WM_NAME at all, and loses the
+    // memory of its conversion.
     const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
     XTitle result{title, utf8, title};
     // WM_NAME for window managers and tools that read only it: STRING where the title is all
@@ -497,8 +501,11 @@ XTitle WindowHost::x_title(const std::string& title) const {
 }
 
 void WindowHost::set_title(const std::string& title) {
-    SDL_SetWindowTitle(window_, title.c_str());
-    if (!x_display_) return;
+    title_ = title;
+    if (!x_display_) {
+        SDL_SetWindowTitle(window_, title.c_str());
+        return;
+    }
     const XTitle names = x_title(title);
     const auto property = [&](const char* name, Atom type, const std::string& bytes) {
         XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), type, 8,

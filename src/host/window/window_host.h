@@ -91,7 +91,7 @@ class WindowHost : public pc::Host {
     // or are to be drawn again after the whole frame was (`redrawn`).
     void draw_notice(bool redrawn);
     bool full_screen() const;
-    // The title bar's text, in UTF-8: through SDL, and on X11 written out here as well, in
+    // The title bar's text, in UTF-8: through SDL, and on X11 written out here instead, in
     // _NET_WM_NAME and in a WM_NAME that any locale reads.
     void set_title(const std::string& title);
     XTitle x_title(const std::string& title) const;
@@ -139,6 +139,7 @@ class WindowHost : public pc::Host {
     std::string messages_;
     uint32_t signal_event_ = 0;
     std::optional<int64_t> notice_until_;
+    std::string title_;
     std::string plain_title_;
     std::vector<uint8_t> notice_bytes_;  // code page 866, for the PC's font
     std::optional<Rect> notice_drawn_;
