@@ -87,6 +87,7 @@ cleanup() {
         echo "fresh-check: $root still has mounts; left in place" >&2
     else
         rm -rf --one-file-system "$root"
+        rm -f "$root.log"
     fi
     say "done, status $status"
     exit "$status"
