@@ -140,6 +140,10 @@ as_root=(HOME=/root USER=root LOGNAME=root)
 user=newcomer
 as_user=(HOME="/home/$user" USER="$user" LOGNAME="$user")
 in_root() { chroot "$root" /usr/bin/env -i "${environment[@]}" "${as_root[@]}" "$@"; }
+# What a step left installed: the root's packages and its size (the checkouts included).
+footprint() {
+    say "$(in_root dpkg-query -W -f '.\n' | wc -l) packages, $(du -sxm "$root" | cut -f1) MB in the root"
+}
 in_user() {
     chroot --userspec="$user:$user" "$root" /usr/bin/env -i "${environment[@]}" "${as_user[@]}" "$@"
 }
@@ -148,6 +152,7 @@ say "apt-get install make git"
 in_root bash -c 'export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq && apt-get install -y -qq make git >/dev/null'
 
+footprint
 say "clone of $commit for root and for the user $user"
 git clone -q --no-local "$repo" "$root/root/biorhythm"
 git -C "$root/root/biorhythm" checkout -q --detach "$commit"
@@ -196,6 +201,7 @@ if [[ $run_status != 0 ]]; then
 fi
 tmux -L "$socket" kill-server 2>/dev/null || true
 say "make run ended with status 0 after Esc"
+footprint
 
 # The user cannot install packages: `make test` stops and prints the command for root, which
 # root runs as printed (the lines indented under "Install them as root"), sudo being root here.
@@ -218,6 +224,7 @@ else
     say "make test as $user again"
     in_user bash -c 'cd ~/biorhythm && make test'
     say "make test as $user passed"
+    footprint
 fi
 
 say "make test as root"
