@@ -165,38 +165,42 @@ in_root chown -R "$user:$user" "/home/$user/biorhythm"
 # command is the chroot. The form must come up once the packages are in and the program is
 # built; Esc must end the program with status 0.
 say "make run in an 80x24 tmux pane"
+# The pane's shell writes make's status to a file and stays, so that the pane can be read and
+# the status told whether or not tmux keeps a dead pane.
 cat >"$root/root/run.sh" <<'EOF'
 cd /root/biorhythm && make run
+echo $? >/root/run.status
+exec sleep 3600
 EOF
+rm -f "$root/root/run.status"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 24 -s run \
     "chroot '$root' /usr/bin/env -i ${environment[*]} ${as_root[*]} TERM=\"\$TERM\" TMUX=\"\$TMUX\" bash /root/run.sh"
-tmux -L "$socket" set-option -t run remain-on-exit on >/dev/null
+pane() { tmux -L "$socket" capture-pane -p -S -40 -t run 2>/dev/null || true; }
 form_shown=0
 deadline=$((SECONDS + 3600))
 while ((SECONDS < deadline)); do
-    screen=$(tmux -L "$socket" capture-pane -p -t run 2>/dev/null || true)
-    if grep -q "Your name:" <<<"$screen"; then
+    if grep -q "Your name:" <<<"$(pane)"; then
         form_shown=1
         break
     fi
-    [[ $(tmux -L "$socket" display-message -p -t run '#{pane_dead}' 2>/dev/null) == 1 ]] && break
+    [[ -e $root/root/run.status ]] && break
     sleep 0.5
 done
 if [[ $form_shown -ne 1 ]]; then
     echo "fresh-check: the form did not show; the pane holds:" >&2
-    tmux -L "$socket" capture-pane -p -S -40 -t run >&2 || true
+    pane >&2
     exit 1
 fi
 say "the form shows; Esc"
 tmux -L "$socket" send-keys -t run Escape
 for ((i = 0; i < 100; i++)); do
-    [[ $(tmux -L "$socket" display-message -p -t run '#{pane_dead}') == 1 ]] && break
+    [[ -s $root/root/run.status ]] && break
     sleep 0.1
 done
-run_status=$(tmux -L "$socket" display-message -p -t run '#{pane_dead_status}')
+run_status=$(cat "$root/root/run.status" 2>/dev/null || true)
 if [[ $run_status != 0 ]]; then
-    echo "fresh-check: make run ended with status '${run_status:-still running}' after Esc" >&2
-    tmux -L "$socket" capture-pane -p -S -40 -t run >&2 || true
+    echo "fresh-check: make run ended with status '${run_status:-none: still running}' 10 s after Esc; the pane holds:" >&2
+    pane >&2
     exit 1
 fi
 tmux -L "$socket" kill-server 2>/dev/null || true
