@@ -23,6 +23,6 @@ cmake --preset deb \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build --preset deb -j "$jobs"
-rm -f build/deb/biorhythm_*.deb
+rm -f build/deb/biorhythm_*.deb build/deb/biorhythm-window_*.deb
 (cd build/deb && cpack -G DEB >/dev/null)
-ls build/deb/biorhythm_*.deb
+ls build/deb/biorhythm_*.deb build/deb/biorhythm-window_*.deb
