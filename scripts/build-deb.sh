@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/deb/biorhythm_<version>_<arch>.deb: the release build (the deb
-# preset inherits it) with Debian's own compiler and linker flags (dpkg-buildflags: hardening),
-# installed to /usr and packed by CPack, which computes the dependencies with dpkg-shlibdeps.
-# Prints the package's path last.
+# Builds the Debian packages build/deb/biorhythm_<version>_<arch>.deb (the terminal program and
+# the command line) and biorhythm-window_<version>_<arch>.deb (the window program and what the
+# desktop reads): the release build (the deb preset inherits it) with Debian's own compiler and
+# linker flags (dpkg-buildflags: hardening), installed to /usr and packed by CPack, one package
+# an install component, with the dependencies computed by dpkg-shlibdeps. Prints their paths last.
 #   scripts/build-deb.sh [jobs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
