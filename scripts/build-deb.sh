@@ -26,4 +26,5 @@ cmake --preset deb \
 cmake --build --preset deb -j "$jobs"
 rm -f build/deb/biorhythm_*.deb build/deb/biorhythm-window_*.deb
 (cd build/deb && cpack -G DEB >/dev/null)
-ls build/deb/biorhythm_*.deb build/deb/biorhythm-window_*.deb
+ls build/deb/biorhythm_*.deb
+ls build/deb/biorhythm-window_*.deb

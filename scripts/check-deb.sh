@@ -11,7 +11,7 @@
 #   scripts/check-deb.sh build/deb/biorhythm_<version>_<arch>.deb [biorhythm-window_<...>.deb]
 # The window package is the one beside the first unless it is named.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/.." && pwd -P)
 source "$repo/scripts/lib/xvfb.sh"
 deb=$(realpath "$1")
 window_deb=$(realpath "${2:-$(dirname "$deb")/$(basename "$deb" | sed 's/^biorhythm_/biorhythm-window_/')}")
@@ -140,7 +140,8 @@ grep -q '^License: Expat$' "$copyright" && grep -q 'MIT' "$copyright" ||
     fail "the copyright file does not name the MIT (Expat) licence"
 source_tree=$work/source/biorhythm-$version
 mkdir -p "$source_tree/debian/source"
-(cd "$repo" && git ls-files -z --cached --others --exclude-standard |
+# Only listed: root may check a checkout that another user owns (sudo make deb-check).
+(cd "$repo" && git -c safe.directory="$repo" ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' file; do [[ -f $file ]] && printf '%s\0' "$file"; done |
     xargs -0 cp --parents -t "$source_tree") || fail "the source tree's files could not be listed (git)"
 build=$(dirname "$deb")
