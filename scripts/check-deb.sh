@@ -32,8 +32,8 @@ cleanup() {
     if [[ -n $root ]]; then
         # Whatever still runs in the root (a window left open, say) holds its mounts.
         local pid
-        for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-            [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "$pid" 2>/dev/null
+        for pid in /proc/[0-9]*; do
+            [[ $(readlink "$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "${pid#/proc/}" 2>/dev/null
         done
         local i
         for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -136,8 +136,9 @@ cmp -s "$copyright" "$unpacked/usr/share/doc/biorhythm-window/copyright" ||
     fail "the two packages' copyright files differ"
 head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
-grep -q '^License: Expat$' "$copyright" && grep -q 'MIT' "$copyright" ||
+if ! grep -q '^License: Expat$' "$copyright" || ! grep -q 'MIT' "$copyright"; then
     fail "the copyright file does not name the MIT (Expat) licence"
+fi
 source_tree=$work/source/biorhythm-$version
 mkdir -p "$source_tree/debian/source"
 # Only listed: root may check a checkout that another user owns (sudo make deb-check).
@@ -184,6 +185,7 @@ fi
 
 # A minimal Debian of the host's release, from the mirror the host's apt uses.
 . /etc/os-release
+# shellcheck disable=SC2016 # apt's own $(...) fields
 mapfile -t archives < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
     grep -E " ${VERSION_CODENAME}(-updates|-security)?$" | sort -u)
 mirror=$(printf '%s\n' "${archives[@]}" | awk -v suite="$VERSION_CODENAME" '$2 == suite {print $1; exit}')
@@ -210,6 +212,7 @@ mount_in /dev/pts --bind /dev/pts
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
 in_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get update failed in the root"; }
 cp "$deb" "$window_deb" "$root/tmp/"
+# shellcheck disable=SC2016 # dpkg-query's own ${...} fields
 installed() { in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" {print $2}' | sort; }
 apt_install() { # the package file in the root's /tmp; prints the packages it brought, and the space
     installed >"$work/before"
@@ -231,8 +234,9 @@ answer=$(in_root /usr/bin/biorhythm --version)
 in_root dpkg --verify biorhythm || fail "the installed files differ from the package's"
 status=0
 in_root /usr/bin/biorhythm --window </dev/null >/dev/null 2>"$work/err" || status=$?
-[[ $status -eq 1 ]] && grep -q 'install the package biorhythm-window' "$work/err" ||
+if [[ $status -ne 1 ]] || ! grep -q 'install the package biorhythm-window' "$work/err"; then
     fail "biorhythm --window without the window package ended with $status: $(cat "$work/err")"
+fi
 
 # The form as a person starts it, in a terminal: a tmux pane of 80x25 on the host whose command is
 # the root's program, in a folder of its own. Esc must end it with status 0.
