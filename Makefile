@@ -45,15 +45,17 @@ debug-run: build
 install: release
 	cmake --install build/release --prefix $(PREFIX)
 
-# The Debian package build/deb/biorhythm_<version>_<arch>.deb: the release build with Debian's
-# flags, installed to /usr and packed by CPack (scripts/build-deb.sh).
+# The Debian packages build/deb/biorhythm_<version>_<arch>.deb (the terminal program) and
+# biorhythm-window_<version>_<arch>.deb: the release build with Debian's flags, installed to /usr
+# and packed by CPack, one package a component (scripts/build-deb.sh).
 .PHONY: deb deb-check
 deb:
 	$(DEPS) build package
 	scripts/build-deb.sh $(JOBS)
 
-# The package checked: lintian, its files, manual page, desktop entry and AppStream metadata; as
-# root also installed with apt-get, run and purged (scripts/check-deb.sh).
+# Both packages checked: lintian, their files, copyright, manual page, desktop entry and AppStream
+# metadata; as root also installed with apt-get in a fresh root, run and purged
+# (scripts/check-deb.sh, which finds the window package beside the first).
 deb-check: deb
 	scripts/check-deb.sh build/deb/biorhythm_*.deb
 

@@ -145,10 +145,10 @@ int run_in_window(char** argv) {
             return 1;
         }
     }
-    std::fprintf(
-        stderr,
-        tr("biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n"),
-        folder.c_str());
+    // Packaged, the window program comes apart from this one (and SDL2 with it).
+    std::fputs(tr("biorhythm: cannot open a window: the window program is not installed; "
+                  "install the package biorhythm-window\n"),
+               stderr);
     return 1;
 }
 
