@@ -40,6 +40,8 @@ enum class Answer { kitty, sixel, plain, none };
 struct Replies {
     int cursor_column = 2;  // after the two-byte test character: 3 in a single-byte terminal
     std::optional<std::pair<int, int>> cell;  // width and height in pixels
+    // The largest sixel image, width and height (XTSMGRAPHICS); unanswered, as by mlterm.
+    std::optional<std::pair<int, int>> sixel_limit;
     bool keyboard_protocol = false;
 };
 
@@ -178,6 +180,10 @@ class Terminal {
                 if (replies.cell && round.find("\x1b[16t") != std::string::npos) {
                     reply += "\x1b[6;" + std::to_string(replies.cell->second) + ";" +
                              std::to_string(replies.cell->first) + "t";
+                }
+                if (replies.sixel_limit && round.find("\x1b[?2;1;0S") != std::string::npos) {
+                    reply += "\x1b[?2;0;" + std::to_string(replies.sixel_limit->first) + ";" +
+                             std::to_string(replies.sixel_limit->second) + "S";
                 }
                 if (replies.keyboard_protocol && round.find("\x1b[?u") != std::string::npos)
                     reply += "\x1b[?0u";
@@ -637,24 +643,36 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
 // below it moves nothing, and a band of six rows shorter than the place, whose last band xterm
 // would leave out; a taller terminal has room below and scrolling stays on. A larger terminal
 // has a larger image, in the cells the symbols would fill; 24 rows one of 80x24 cells.
+// The image fills the cells it can, in the text screen's proportions, within the largest image
+// the terminal says it shows (1000x1000 where it says nothing, as xterm's default); where it
+// reaches the last row, it ends where xterm still shows it: seven rows of pixels or more above
+// the bottom, in whole bands of six.
 TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     struct Case {
         int cell_width, cell_height, rows, columns;
+        std::optional<std::pair<int, int>> limit;
         const char* raster;
         const char* scrolling;
     };
+    const std::pair<int, int> large{4096, 4096};
     const Case cases[] = {
-        {6, 13, 25, 80, "\"1;1;480;318", "\x1b[?80h"},
-        {8, 16, 25, 80, "\"1;1;640;390", "\x1b[?80h"},
-        {10, 22, 25, 80, "\"1;1;800;540", "\x1b[?80h"},
-        {8, 16, 30, 80, "\"1;1;640;400", "\x1b[?80l"},
-        {8, 16, 24, 80, "\"1;1;640;378", "\x1b[?80h"},
-        {8, 16, 50, 160, "\"1;1;1280;792", "\x1b[?80h"},
-        {8, 16, 60, 160, "\"1;1;1280;800", "\x1b[?80l"},
+        {6, 13, 25, 80, std::nullopt, "\"1;1;480;318", "\x1b[?80h"},
+        {6, 13, 24, 80, std::nullopt, "\"1;1;480;300", "\x1b[?80h"},
+        {8, 16, 25, 80, std::nullopt, "\"1;1;640;390", "\x1b[?80h"},
+        {10, 22, 25, 80, std::nullopt, "\"1;1;800;540", "\x1b[?80h"},
+        {8, 16, 30, 80, std::nullopt, "\"1;1;640;400", "\x1b[?80l"},
+        {8, 16, 24, 80, std::nullopt, "\"1;1;640;372", "\x1b[?80h"},
+        {8, 16, 50, 160, large, "\"1;1;1280;792", "\x1b[?80h"},
+        {8, 16, 60, 160, large, "\"1;1;1280;800", "\x1b[?80l"},
+        // xterm -ti vt340 at 200x60 with its 6x13 font: 1152x780 cells' worth.
+        {6, 13, 60, 200, std::nullopt, "\"1;1;1000;677", "\x1b[?80l"},
+        {6, 13, 60, 200, std::pair{800, 480}, "\"1;1;708;480", "\x1b[?80l"},
+        {8, 16, 50, 160, std::nullopt, "\"1;1;1000;625", "\x1b[?80l"},
     };
     for (const Case& c : cases) {
         Terminal t(c.rows, c.columns, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
+        t.replies.sixel_limit = c.limit;
         ASSERT_TRUE(t.wait_for_form());
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         const size_t before = t.output().size();
@@ -666,7 +684,7 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
         })) << "no sixel image after Enter";
         const size_t image = t.output().find("\x1bP0;1;0q", before);
         EXPECT_EQ(t.output().compare(image + 8, std::strlen(c.raster), c.raster), 0)
-            << t.output().substr(image, 24);
+            << c.columns << "x" << c.rows << ": " << t.output().substr(image, 24);
         // The last word on sixel scrolling before the image.
         const size_t on = t.output().rfind("\x1b[?80l", image);
         const size_t off = t.output().rfind("\x1b[?80h", image);

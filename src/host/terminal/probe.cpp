@@ -93,6 +93,12 @@ TerminalAnswers scan_answers(std::string_view s) {
                 a.sixel = a.sixel || std::find(n.begin(), n.end(), 4) != n.end();
             } else if (marker == '>' && final == 'c') {
                 if (!n.empty()) a.terminal_type = n[0];
+            } else if (marker == '?' && final == 'S' && n.size() >= 2 && n[0] == 2) {
+                // Graphics attribute 2 (the sixel geometry), status 0 (done): width and height.
+                if (n.size() >= 4 && n[1] == 0 && n[2] > 0 && n[3] > 0) {
+                    a.sixel_limit = PixelSize{std::min(n[2], largest_text_area),
+                                              std::min(n[3], largest_text_area)};
+                }
             } else if (marker == '?' && final == 'u') {
                 a.keyboard_flags = n.empty() ? 0 : n[0];
             } else if (!marker && final == 'R' && n.size() == 2 && !a.cursor_column) {
@@ -124,6 +130,7 @@ std::string first_questions(std::string_view term) {
     if (!is_linux_console(term)) {
         q += "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
         q += "\x1b[16t\x1b[14t";
+        q += "\x1b[?2;1;0S";
         q += "\x1b[?u";
         q += "\x1b[>c";
     }
@@ -166,6 +173,7 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
             locale_utf8 ? TerminalCharset::utf8() : TerminalCharset::single_byte(codeset.c_str());
     }
     t.cell = first.cell;
+    if (t.images == ImageKind::sixel) t.image_limit = first.sixel_limit.value_or(unsaid_sixel_limit);
     t.keyboard_protocol = first.keyboard_flags.has_value();
     return t;
 }

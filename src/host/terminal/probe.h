@@ -40,6 +40,7 @@ struct TerminalAnswers {
     std::optional<PixelSize> window;    // CSI 14 t, the text area
     std::optional<int> keyboard_flags;  // the progressive keyboard enhancement in force
     std::optional<bool> direct_colour;  // a 24-bit colour was kept as set
+    std::optional<PixelSize> sixel_limit;  // the largest sixel image shown (XTSMGRAPHICS)
     std::string other;                  // everything else: keys typed meanwhile
 };
 
@@ -48,8 +49,8 @@ TerminalAnswers scan_answers(std::string_view bytes);
 
 // Round one, written on the cleared screen: a character that is two bytes in UTF-8 and two
 // characters in any single-byte code page, followed by a cursor position query; a 24-bit
-// colour set and asked back (DECRQSS); cell and text area sizes in pixels; the keyboard
-// enhancement; secondary and primary device attributes. The Linux console, which would print
+// colour set and asked back (DECRQSS); cell and text area sizes in pixels; the largest sixel
+// image (XTSMGRAPHICS); the keyboard enhancement; secondary and primary device attributes. The Linux console, which would print
 // some of these, is asked only the cursor position and the device attributes.
 std::string first_questions(std::string_view term);
 // Round two: the kitty graphics query, then the primary device attributes again.
@@ -72,8 +73,12 @@ struct TerminalTraits {
     ColourMode colours = ColourMode::ansi16;
     TerminalCharset charset = TerminalCharset::utf8();
     std::optional<PixelSize> cell;  // from the answers only
+    // Sixel: the largest image the terminal shows, as it said, else a size every sixel
+    // terminal known shows (xterm's default); an image beyond it is not shown at all.
+    std::optional<PixelSize> image_limit;
     bool keyboard_protocol = false;
 };
+constexpr PixelSize unsaid_sixel_limit{1000, 1000};
 TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& kitty,
                          const TerminalEnvironment& environment);
 

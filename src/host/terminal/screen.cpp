@@ -134,6 +134,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
                                             .columns = terminal.columns,
                                             .rows = terminal.rows,
                                             .area = terminal.area,
+                                            .cell_height = terminal.cell_height,
                                             .last_row_taken = !notice.empty()});
         shown_texts_version_ = texts.version();
         shown_pixels_ = *image.pixels;

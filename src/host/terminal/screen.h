@@ -61,6 +61,7 @@ class ScreenPainter {
         int columns = 80;
         int rows = 25;
         PixelSize area{640, 400};  // the sixel picture's size (picture_area)
+        int cell_height = 16;      // in pixels (cell_size)
         bool too_small = false;
     };
     struct Paint {

@@ -165,6 +165,7 @@ void TerminalHost::probe() {
         decoder_.read_single_byte_code_set(charset_.high_byte_characters());
     }
     answered_cell_ = found.traits.cell;
+    image_limit_ = found.traits.image_limit;
     if (found.window) answered_window_ = Answered{*found.window, columns_, rows_};
     keyboard_protocol_ = found.traits.keyboard_protocol;
     if (keyboard_protocol_) output_.write_all(keyboard_protocol_on);
@@ -177,14 +178,17 @@ void TerminalHost::probe() {
     if (!found.other.empty()) early_input_ = decoder_.feed(found.other, now_ms());
 }
 
-PixelSize TerminalHost::text_area_pixels() const {
+std::optional<PixelSize> TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
-    std::optional<PixelSize> window = tty_window_;
     if (answered_window_ && answered_window_->columns == columns_ &&
         answered_window_->rows == rows_) {
-        window = answered_window_->size;
+        return answered_window_->size;
     }
-    return picture_area(answered_cell_, window, columns_, rows_);
+    return tty_window_;
+}
+
+PixelSize TerminalHost::picture_pixels() const {
+    return picture_area(answered_cell_, text_area_pixels(), columns_, rows_, image_limit_);
 }
 
 void TerminalHost::update_size() {
@@ -212,7 +216,11 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                                                .charset = &charset_,
                                                .columns = columns_,
                                                .rows = rows_,
-                                               .area = text_area_pixels(),
+                                               .area = picture_pixels(),
+                                               .cell_height = cell_size(answered_cell_,
+                                                                        text_area_pixels(),
+                                                                        columns_, rows_)
+                                                                  .height,
                                                .too_small = too_small_},
                        notice_);
     if (paint.bytes.empty()) return;
