@@ -445,6 +445,25 @@ TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// A pointer moved over the terminal while the opening picture shows (as alacritty reports it
+// once the pointer enters) moves nothing on the form; nor does the first report once the form
+// is up, which only says where the pointer is. The name is then typed into the name.
+TEST(Terminal, PointerBeforeTheFormMovesNothing) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("\x1b[?1003h") != std::string::npos; }));
+    for (int row = 2; row <= 24; ++row) {
+        t.send("\x1b[<35;" + std::to_string(20 + row) + ";" + std::to_string(row) + "M");
+        t.pump(40);
+    }
+    ASSERT_TRUE(t.wait_for_form());
+    t.send("\x1b[<35;70;24M");
+    t.pump(200);
+    t.send("Ivan");
+    EXPECT_TRUE(t.wait_for_text(11, "Ivan", 5000)) << t.screen_text();
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 size_t count_of(const std::string& text, const std::string& part, size_t from = 0) {
     size_t n = 0;
     for (size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + 1))

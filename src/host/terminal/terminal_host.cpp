@@ -240,6 +240,10 @@ void TerminalHost::queue(const pc::DisplaySource& display,
             break;
         }
     }
+    // The pointer acts only on a text screen of the program's: reports during the opening
+    // picture or a chart, read by no one there, would be handed over later and move the
+    // focus on the form before anything is typed. Where it comes back, it is a new start.
+    const bool pointer_taken = !too_small_ && painter_.text_screen_up();
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
             case InputEvent::Kind::signal:
@@ -261,13 +265,14 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 }
                 break;
             case InputEvent::Kind::mouse_motion:
-                if (!too_small_) feed_.add_motion(e.dx, e.dy, e.ctrl);
+                if (pointer_taken) feed_.add_motion(e.dx, e.dy, e.ctrl);
                 break;
             case InputEvent::Kind::left_press:
-                if (!too_small_) feed_.add_left_press(e.ctrl);
+                if (pointer_taken) feed_.add_left_press(e.ctrl);
                 break;
         }
     }
+    if (!pointer_taken) translator_.forget_pointer();
 }
 
 bool TerminalHost::input_readable() {
