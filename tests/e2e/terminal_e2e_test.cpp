@@ -43,6 +43,8 @@ struct Replies {
     // The largest sixel image, width and height (XTSMGRAPHICS); unanswered, as by mlterm.
     std::optional<std::pair<int, int>> sixel_limit;
     bool keyboard_protocol = false;
+    bool direct_colour_kept = true;  // a 24-bit colour set is answered back as set
+    std::string secondary_attributes = "\x1b[>1;10;0c";
 };
 
 struct Rgb {
@@ -175,8 +177,10 @@ class Terminal {
             } else {
                 if (round.find("\x1b[6n") != std::string::npos)
                     reply += "\x1b[1;" + std::to_string(replies.cursor_column) + "R";
-                if (round.find("\x1bP$qm") != std::string::npos)
-                    reply += "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+                if (round.find("\x1bP$qm") != std::string::npos) {
+                    reply += replies.direct_colour_kept ? "\x1bP1$r0;38:2::1:2:3m\x1b\\"
+                                                        : "\x1bP1$r0;38;5;16m\x1b\\";
+                }
                 if (replies.cell && round.find("\x1b[16t") != std::string::npos) {
                     reply += "\x1b[6;" + std::to_string(replies.cell->second) + ";" +
                              std::to_string(replies.cell->first) + "t";
@@ -187,7 +191,7 @@ class Terminal {
                 }
                 if (replies.keyboard_protocol && round.find("\x1b[?u") != std::string::npos)
                     reply += "\x1b[?0u";
-                if (round.find("\x1b[>c") != std::string::npos) reply += "\x1b[>1;10;0c";
+                if (round.find("\x1b[>c") != std::string::npos) reply += replies.secondary_attributes;
             }
             reply += answer_ == Answer::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
             send(reply);
@@ -404,6 +408,27 @@ TEST(Terminal, FormAsDrawnThenEscLeavesCleanly) {
     EXPECT_EQ(t.wait_exit(), 0);
     expect_terminal_given_back(t);
     EXPECT_TRUE(fs::exists(t.dir() / "bio.tab"));
+}
+
+// mlterm as it answers: the colour asked back as a palette one, no COLORTERM, its own device
+// attributes. It shows 24-bit colours, so the form has the PC's own; and it shows its own
+// cursor after a sixel image drawn with scrolling off, unless hidden again after it.
+TEST(Terminal, MltermGetsThePcsColoursAndNoCursorOfItsOwn) {
+    for (const char* term : {"TERM=mlterm", "TERM=xterm"}) {
+        Terminal t(25, 80, Answer::sixel, {term, "COLORTERM="});
+        t.replies.direct_colour_kept = false;
+        t.replies.secondary_attributes = "\x1b[>24;279;0c";
+        t.replies.cell = std::pair{10, 22};
+        ASSERT_TRUE(t.wait_for_form());
+        EXPECT_EQ(t.background(4, 30), blue) << term;
+        EXPECT_EQ(t.background(13, 60), light_grey) << term;
+        const size_t image_end = t.output().find("\x1b\\", t.output().rfind("\x1bP0;1;0q"));
+        ASSERT_NE(image_end, std::string::npos) << "no opening picture in sixel";
+        EXPECT_NE(t.output().find("\x1b[?25l", image_end), std::string::npos)
+            << "the cursor is not hidden again after the picture";
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }
 
 TEST(Terminal, CyrillicNameIsShownInTheField) {

@@ -77,6 +77,8 @@ std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
             out = reaches_last_row ? sixel_scrolling_off : sixel_scrolling_on;
             out += "\x1b[H";
             out += encode_sixel(fitted);
+            // mlterm shows its own cursor after an image drawn with sixel scrolling off.
+            out += "\x1b[?25l";
             break;
         }
         case ImageKind::symbols:

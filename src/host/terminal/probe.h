@@ -35,6 +35,7 @@ struct TerminalAnswers {
     bool sixel = false;     // they list sixel graphics
     bool kitty_graphics = false;
     std::optional<int> terminal_type;   // first value of the secondary device attributes
+    std::optional<int> terminal_version;  // and the second
     std::optional<int> cursor_column;   // after the test character
     std::optional<PixelSize> cell;      // CSI 16 t
     std::optional<PixelSize> window;    // CSI 14 t, the text area

@@ -142,6 +142,10 @@ TEST(Probe, TraitsFromTheAnswersOverTheEnvironment) {
     const TerminalAnswers silent = scan_answers("");
     const TerminalAnswers kitty = scan_answers("\x1b_Gi=31;OK\x1b\\\x1b[?64c");
     const TerminalAnswers none;
+    // As mlterm 3.9 answers (its colour asked back as a palette one).
+    const TerminalAnswers mlterm = scan_answers(
+        "\x1b[1;2R\x1bP1$r0;38;5;16m\x1b\\\x1b[6;22;10t\x1b[4;528;800t\x1b[?1;3;0S"
+        "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c");
     struct Case {
         const char* what;
         const TerminalAnswers& first;
@@ -198,6 +202,22 @@ TEST(Probe, TraitsFromTheAnswersOverTheEnvironment) {
          none,
          {"xterm", "24bit", "UTF-8"},
          ImageKind::symbols,
+         ColourMode::truecolor,
+         true,
+         false},
+        {"mlterm",
+         mlterm,
+         none,
+         {"mlterm", "", "UTF-8"},
+         ImageKind::sixel,
+         ColourMode::truecolor,
+         true,
+         false},
+        {"mlterm with TERM=xterm",
+         mlterm,
+         none,
+         {"xterm", "", "UTF-8"},
+         ImageKind::sixel,
          ColourMode::truecolor,
          true,
          false},
