@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -426,6 +428,17 @@ TEST(Terminal, MltermGetsThePcsColoursAndNoCursorOfItsOwn) {
         ASSERT_NE(image_end, std::string::npos) << "no opening picture in sixel";
         EXPECT_NE(t.output().find("\x1b[?25l", image_end), std::string::npos)
             << "the cursor is not hidden again after the picture";
+        // mlterm drops the parameters of a sequence beyond its tenth.
+        const std::string& out = t.output();
+        for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+            size_t end = at + 2;
+            while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) ||
+                                        out[end] == ';'))
+                ++end;
+            if (end >= out.size() || out[end] != 'm') continue;
+            const auto parameters = std::count(out.begin() + at, out.begin() + end, ';') + 1;
+            ASSERT_LE(parameters, 10) << out.substr(at, end - at + 1);
+        }
         t.send("\x1b");
         EXPECT_EQ(t.wait_exit(), 0);
     }

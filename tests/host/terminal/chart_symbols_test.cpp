@@ -424,7 +424,7 @@ TEST(EncodeCells, ColoursThroughTheModeAndCharactersThroughTheCharset) {
               "\x1b[0m\x1b[1H\x1b[0;95;40m\xe2\xa0\x81 \x1b[0;92;44mx\x1b[0;97;40m\xe2\x95\x90");
     const std::string truecolor =
         encode_cells(cells, grid, ega_colours(), ColourMode::truecolor, TerminalCharset::utf8());
-    EXPECT_NE(truecolor.find("38;2;255;85;255;48;2;0;0;0m"), std::string::npos);
+    EXPECT_NE(truecolor.find("38;2;255;85;255m\x1b[48;2;0;0;0m"), std::string::npos);
     const std::string ascii =
         encode_cells(cells, grid, ega_colours(), ColourMode::ansi16, TerminalCharset::ascii());
     for (char c : ascii) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << ascii;
