@@ -824,6 +824,50 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
     }
 }
 
+// Where the code page has block symbols (KOI8-R, the DOS code pages), the opening picture and
+// the chart are drawn in them, in the terminal's bytes; ASCII art only where it has none.
+TEST(Terminal, SingleByteTerminalDrawsPicturesInItsBlocks) {
+    struct Case {
+        const char* lang;
+        std::string blocks;  // the code page's bytes of the half blocks and the full one
+    };
+    for (const Case& c : {Case{"LANG=ru_RU.KOI8-R", "\x8b\x8c\x8d\x8e\x8f"},
+                          Case{"LANG=ru_RU.CP866", "\xdf\xdc\xdb\xdd\xde"},
+                          Case{"LANG=C", ""}}) {
+        Terminal t(25, 80, Answer::plain, {c.lang});
+        t.replies.cursor_column = 3;
+        ASSERT_TRUE(t.wait_for_form());
+        const std::string opening = t.output().substr(t.output().find("\x1b[6n"));
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        const size_t before = t.output().size();
+        t.send("\r");
+        t.pump(1500);
+        const std::string chart = t.output().substr(before);
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for_form());
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+        const auto blocks_in = [&](const std::string& bytes) {
+            size_t n = 0;
+            for (char b : bytes) n += !c.blocks.empty() && c.blocks.find(b) != std::string::npos;
+            return n;
+        };
+        const auto high_bytes_in = [](const std::string& bytes) {
+            return std::count_if(bytes.begin(), bytes.end(),
+                                 [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        };
+        if (c.blocks.empty()) {
+            EXPECT_EQ(high_bytes_in(opening), 0) << c.lang;
+            EXPECT_EQ(high_bytes_in(chart), 0) << c.lang;
+        } else {
+            EXPECT_GT(blocks_in(opening), 500u) << c.lang << ": the opening picture";
+            EXPECT_GT(blocks_in(chart), 300u) << c.lang << ": the chart";
+            EXPECT_EQ(chart.find("\x1b(0"), std::string::npos)
+                << c.lang << ": the chart's lines from the code page, not the VT100's set";
+        }
+    }
+}
+
 // A KOI8-R terminal types a Cyrillic name as KOI8-R bytes; the report holds it in code page 866.
 TEST(Terminal, SingleByteTerminalTypesItsOwnLetters) {
     Terminal t(25, 80, Answer::plain, {"LANG=ru_RU.KOI8-R"});

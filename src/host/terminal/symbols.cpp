@@ -61,6 +61,14 @@ char ascii_symbol(uint32_t parts) {
     return best;
 }
 
+// The half block or full block nearest a 2x2 shape (bit 0 top left, 1 top right, 2 bottom
+// left, 3 bottom right). A part inked anywhere is shown, so a single quarter takes the half
+// across it (the chart's lines run more across than down) and three quarters the full block.
+constexpr char32_t half_block_symbols[16] = {
+    U' ',      U'\u2580', U'\u2580', U'\u2580', U'\u2584', U'\u258C', U'\u2584', U'\u2588',
+    U'\u2584', U'\u2580', U'\u2590', U'\u2588', U'\u2584', U'\u2588', U'\u2588', U'\u2588',
+};
+
 uint32_t distance(uint32_t a, uint32_t b) {
     uint32_t d = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -78,6 +86,7 @@ SymbolSplit split_of(SymbolSet set) {
         case SymbolSet::halves:
             return {1, 2};
         case SymbolSet::quadrants:
+        case SymbolSet::half_blocks:
             return {2, 2};
         case SymbolSet::braille:
             return {2, 4};
@@ -105,6 +114,8 @@ char32_t symbol_of(SymbolSet set, uint32_t parts) {
         }
         case SymbolSet::ascii:
             return static_cast<char32_t>(ascii_symbol(parts & 63));
+        case SymbolSet::half_blocks:
+            return half_block_symbols[parts & 15];
     }
     return U' ';
 }
@@ -260,10 +271,16 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
 
 std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& texts, CellGrid grid,
                                  ColourMode mode, const TerminalCharset& charset) {
-    if (charset.is_utf8() && !texts.line_art())
-        return encode_symbols(image, grid.columns, grid.rows, mode);
-    const SymbolStyle style{charset.is_utf8() ? SymbolSet::braille : SymbolSet::ascii, 1, true,
-                            true};
+    const bool halves = charset.has(U'\u2580') && charset.has(U'\u2584');
+    if ((charset.is_utf8() || halves) && !texts.line_art())
+        return encode_symbols(image, grid.columns, grid.rows, mode, charset);
+    const bool half_blocks = halves && charset.has(U'\u258C') && charset.has(U'\u2590') &&
+                             charset.has(U'\u2588');
+    const SymbolSet set = charset.is_utf8() ? SymbolSet::braille
+                          : half_blocks     ? SymbolSet::half_blocks
+                          : halves && charset.has(U'\u2588') ? SymbolSet::halves
+                                                              : SymbolSet::ascii;
+    const SymbolStyle style{set, 1, true, true};
     return encode_cells(symbol_picture(image, texts.texts(), grid, style), grid, image.rgb, mode,
                         charset);
 }
