@@ -66,6 +66,15 @@ for word, colour in wanted.items():
                   if name_of(fg) == colour and 0x2801 <= ord(ch) <= 0x28FF)
     expect(symbols >= minimum, f"only {symbols} {colour} curve cells (want {minimum})")
 
+# The prompt inside the frame: on the frame's bottom edge (the last row with braille across
+# most of the pane) or above it.
+prompt_row = next((r for r, line in enumerate(lines) if "Press <SPASE>" in line), None)
+edges = [r for r, line in enumerate(lines)
+         if sum(1 for ch in line if 0x2801 <= ord(ch) <= 0x28FF) >= columns // 2]
+if prompt_row is not None and edges:
+    expect(prompt_row <= edges[-1],
+           f"the prompt (row {prompt_row}) is below the frame's bottom (row {edges[-1]})")
+
 if failures:
     print(f"at {columns}x{rows}:", *failures, sep="\n  ", file=sys.stderr)
     print("\n".join(lines), file=sys.stderr)

@@ -193,7 +193,7 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
 
 std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
-                                       SymbolStyle style) {
+                                       SymbolStyle style, std::optional<int> frame_bottom) {
     std::vector<uint8_t> without_texts = *image.pixels;
     const auto leave_out = [&](int left, int top, int right, int bottom, uint8_t colour) {
         for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
@@ -213,7 +213,7 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
     IndexedImage plain = image;
     plain.pixels = &without_texts;
     std::vector<SymbolCell> cells = draw_symbols(plain, grid, style);
-    const std::vector<PlacedText> placed = place_texts(texts, grid);
+    const std::vector<PlacedText> placed = place_texts(texts, grid, frame_bottom);
     // Each key on its text's row, across the columns it was drawn over: its pattern from its
     // middle row of pixels, in the middle of the cells (two rows of parts for a thick line
     // where the symbols have them).
@@ -281,8 +281,8 @@ std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& te
                           : halves && charset.has(U'\u2588') ? SymbolSet::halves
                                                               : SymbolSet::ascii;
     const SymbolStyle style{set, 1, true, true};
-    return encode_cells(symbol_picture(image, texts.texts(), grid, style), grid, image.rgb, mode,
-                        charset);
+    return encode_cells(symbol_picture(image, texts.texts(), grid, style, texts.frame_bottom()),
+                        grid, image.rgb, mode, charset);
 }
 
 std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
 // their texts however the texts are moved apart.
 std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
-                                       SymbolStyle style);
+                                       SymbolStyle style,
+                                       std::optional<int> frame_bottom = std::nullopt);
 
 // What the terminal shows of a picture in symbols. Line art drawn by the graphics library (the
 // chart) is drawn in braille with its texts as characters: of the symbol sets measured against

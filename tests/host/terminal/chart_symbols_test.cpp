@@ -214,6 +214,37 @@ TEST(PlaceTexts, TextsThatWouldCoverEachOtherKeepTheirOrderDownward) {
         EXPECT_EQ(large[i].row, large_rows[i]) << texts[i].text;
 }
 
+// The chart's frame ends at y = 340 and its prompt is drawn below it, in the same row of the
+// PC's 25: on any grid the prompt goes on the frame's bottom row, inside the frame, and the
+// texts above keep their rows.
+TEST(PlaceTexts, ThePromptBelowTheFrameStaysInsideIt) {
+    DrawnTexts drawn_texts;
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        graph::Call call;
+        call.operation = "line";
+        call.arguments = {x0, y0, x1, y1};
+        drawn_texts.on_call(call);
+    };
+    line(10, 170, 600, 170);  // the day axis
+    line(0, 0, 0, 340);
+    line(0, 340, 632, 340);  // the frame's bottom
+    line(600, 300, 630, 300);  // a short line lower than the axis is no frame
+    ASSERT_EQ(drawn_texts.frame_bottom(), 340);
+    const std::vector<DrawnText> texts = {
+        drawn(100, 330, " Physical     circle( 23 days)", 14),
+        drawn(100, 346, " Press <SPASE> to continue"),
+    };
+    for (const CellGrid grid : {CellGrid{80, 25}, CellGrid{80, 24}, CellGrid{160, 50},
+                                CellGrid{192, 60}, CellGrid{200, 62}}) {
+        const int frame_row = static_cast<int>(340.0 / (350.0 / grid.rows));
+        const std::vector<PlacedText> placed = place_texts(texts, grid, 340);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(placed[1].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_LT(placed[0].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_EQ(placed[0].row, place_texts(texts, grid)[0].row);
+    }
+}
+
 // The start date's numbers are written into the gaps of another text; the places of every
 // character are the small stroked font's.
 TEST(PlaceTexts, TextsWrittenIntoAnothersGapsStayInItsRow) {
