@@ -193,7 +193,8 @@ class Terminal {
                 }
                 if (replies.keyboard_protocol && round.find("\x1b[?u") != std::string::npos)
                     reply += "\x1b[?0u";
-                if (round.find("\x1b[>c") != std::string::npos) reply += replies.secondary_attributes;
+                if (round.find("\x1b[>c") != std::string::npos)
+                    reply += replies.secondary_attributes;
             }
             reply += answer_ == Answer::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
             send(reply);
@@ -430,10 +431,11 @@ TEST(Terminal, MltermGetsThePcsColoursAndNoCursorOfItsOwn) {
             << "the cursor is not hidden again after the picture";
         // mlterm drops the parameters of a sequence beyond its tenth.
         const std::string& out = t.output();
-        for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        for (size_t at = out.find("\x1b["); at != std::string::npos;
+             at = out.find("\x1b[", at + 1)) {
             size_t end = at + 2;
-            while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) ||
-                                        out[end] == ';'))
+            while (end < out.size() &&
+                   (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
                 ++end;
             if (end >= out.size() || out[end] != 'm') continue;
             const auto parameters = std::count(out.begin() + at, out.begin() + end, ';') + 1;
@@ -832,8 +834,7 @@ TEST(Terminal, SingleByteTerminalDrawsPicturesInItsBlocks) {
         std::string blocks;  // the code page's bytes of the half blocks and the full one
     };
     for (const Case& c : {Case{"LANG=ru_RU.KOI8-R", "\x8b\x8c\x8d\x8e\x8f"},
-                          Case{"LANG=ru_RU.CP866", "\xdf\xdc\xdb\xdd\xde"},
-                          Case{"LANG=C", ""}}) {
+                          Case{"LANG=ru_RU.CP866", "\xdf\xdc\xdb\xdd\xde"}, Case{"LANG=C", ""}}) {
         Terminal t(25, 80, Answer::plain, {c.lang});
         t.replies.cursor_column = 3;
         ASSERT_TRUE(t.wait_for_form());

@@ -165,8 +165,8 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
     t.colours = colour_mode_from_environment(colorterm.c_str(), term.c_str());
     // mlterm shows 24-bit colours but answers the colour asked back with a palette one, and
     // sets no COLORTERM: it is known by its TERM or its secondary device attributes.
-    const bool mlterm = term.starts_with("mlterm") ||
-                        (first.terminal_type == mlterm_type && first.terminal_version == mlterm_version);
+    const bool mlterm = term.starts_with("mlterm") || (first.terminal_type == mlterm_type &&
+                                                       first.terminal_version == mlterm_version);
     if (first.direct_colour == true || mlterm) t.colours = ColourMode::truecolor;
 
     const bool locale_utf8 = environment.codeset == "UTF-8" || environment.codeset == "utf8";
@@ -183,7 +183,8 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
             locale_utf8 ? TerminalCharset::utf8() : TerminalCharset::single_byte(codeset.c_str());
     }
     t.cell = first.cell;
-    if (t.images == ImageKind::sixel) t.image_limit = first.sixel_limit.value_or(unsaid_sixel_limit);
+    if (t.images == ImageKind::sixel)
+        t.image_limit = first.sixel_limit.value_or(unsaid_sixel_limit);
     t.keyboard_protocol = first.keyboard_flags.has_value();
     return t;
 }

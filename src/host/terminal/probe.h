@@ -34,15 +34,15 @@ struct TerminalAnswers {
     bool complete = false;  // the primary device attributes, asked last, arrived
     bool sixel = false;     // they list sixel graphics
     bool kitty_graphics = false;
-    std::optional<int> terminal_type;   // first value of the secondary device attributes
-    std::optional<int> terminal_version;  // and the second
-    std::optional<int> cursor_column;   // after the test character
-    std::optional<PixelSize> cell;      // CSI 16 t
-    std::optional<PixelSize> window;    // CSI 14 t, the text area
-    std::optional<int> keyboard_flags;  // the progressive keyboard enhancement in force
-    std::optional<bool> direct_colour;  // a 24-bit colour was kept as set
+    std::optional<int> terminal_type;      // first value of the secondary device attributes
+    std::optional<int> terminal_version;   // and the second
+    std::optional<int> cursor_column;      // after the test character
+    std::optional<PixelSize> cell;         // CSI 16 t
+    std::optional<PixelSize> window;       // CSI 14 t, the text area
+    std::optional<int> keyboard_flags;     // the progressive keyboard enhancement in force
+    std::optional<bool> direct_colour;     // a 24-bit colour was kept as set
     std::optional<PixelSize> sixel_limit;  // the largest sixel image shown (XTSMGRAPHICS)
-    std::string other;                  // everything else: keys typed meanwhile
+    std::string other;                     // everything else: keys typed meanwhile
 };
 
 // Scans the bytes read so far; `complete` once the device attributes have come.
@@ -51,8 +51,9 @@ TerminalAnswers scan_answers(std::string_view bytes);
 // Round one, written on the cleared screen: a character that is two bytes in UTF-8 and two
 // characters in any single-byte code page, followed by a cursor position query; a 24-bit
 // colour set and asked back (DECRQSS); cell and text area sizes in pixels; the largest sixel
-// image (XTSMGRAPHICS); the keyboard enhancement; secondary and primary device attributes. The Linux console, which would print
-// some of these, is asked only the cursor position and the device attributes.
+// image (XTSMGRAPHICS); the keyboard enhancement; secondary and primary device attributes. The
+// Linux console, which would print some of these, is asked only the cursor position and the device
+// attributes.
 std::string first_questions(std::string_view term);
 // Round two: the kitty graphics query, then the primary device attributes again.
 constexpr std::string_view kitty_question = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";

@@ -274,12 +274,12 @@ std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& te
     const bool halves = charset.has(U'\u2580') && charset.has(U'\u2584');
     if ((charset.is_utf8() || halves) && !texts.line_art())
         return encode_symbols(image, grid.columns, grid.rows, mode, charset);
-    const bool half_blocks = halves && charset.has(U'\u258C') && charset.has(U'\u2590') &&
-                             charset.has(U'\u2588');
-    const SymbolSet set = charset.is_utf8() ? SymbolSet::braille
-                          : half_blocks     ? SymbolSet::half_blocks
+    const bool half_blocks =
+        halves && charset.has(U'\u258C') && charset.has(U'\u2590') && charset.has(U'\u2588');
+    const SymbolSet set = charset.is_utf8()                  ? SymbolSet::braille
+                          : half_blocks                      ? SymbolSet::half_blocks
                           : halves && charset.has(U'\u2588') ? SymbolSet::halves
-                                                              : SymbolSet::ascii;
+                                                             : SymbolSet::ascii;
     const SymbolStyle style{set, 1, true, true};
     return encode_cells(symbol_picture(image, texts.texts(), grid, style, texts.frame_bottom()),
                         grid, image.rgb, mode, charset);

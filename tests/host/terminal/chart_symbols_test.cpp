@@ -227,7 +227,7 @@ TEST(PlaceTexts, ThePromptBelowTheFrameStaysInsideIt) {
     };
     line(10, 170, 600, 170);  // the day axis
     line(0, 0, 0, 340);
-    line(0, 340, 632, 340);  // the frame's bottom
+    line(0, 340, 632, 340);    // the frame's bottom
     line(600, 300, 630, 300);  // a short line lower than the axis is no frame
     ASSERT_EQ(drawn_texts.frame_bottom(), 340);
     const std::vector<DrawnText> texts = {
