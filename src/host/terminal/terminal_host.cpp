@@ -209,18 +209,18 @@ void TerminalHost::update_size() {
 
 void TerminalHost::present(const pc::DisplaySource& source) {
     if (!in_screen_) return;
-    const ScreenPainter::Paint paint = painter_.paint(
-        source, drawn_texts_,
-        ScreenPainter::Terminal{
-            .images = image_kind_,
-            .colours = colour_mode_,
-            .charset = &charset_,
-            .columns = columns_,
-            .rows = rows_,
-            .area = picture_pixels(),
-            .cell_height = cell_size(answered_cell_, text_area_pixels(), columns_, rows_).height,
-            .too_small = too_small_},
-        notice_);
+    const int cell_height = cell_size(answered_cell_, text_area_pixels(), columns_, rows_).height;
+    const ScreenPainter::Paint paint =
+        painter_.paint(source, drawn_texts_,
+                       ScreenPainter::Terminal{.images = image_kind_,
+                                               .colours = colour_mode_,
+                                               .charset = &charset_,
+                                               .columns = columns_,
+                                               .rows = rows_,
+                                               .area = picture_pixels(),
+                                               .cell_height = cell_height,
+                                               .too_small = too_small_},
+                       notice_);
     if (paint.bytes.empty()) return;
     if (!output_.write_all(paint.bytes) && !paint.size_notice) end_run(SIGHUP);
 }
