@@ -154,15 +154,15 @@ class Terminal {
         ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
     }
 
-    // Reads what the program wrote for up to `ms` milliseconds.
-    void pump(int ms) {
+    // Reads what the program wrote for up to `ms` milliseconds; false when nothing came.
+    bool pump(int ms) {
         struct pollfd p {
             master_, POLLIN, 0
         };
-        if (poll(&p, 1, ms) <= 0) return;
+        if (poll(&p, 1, ms) <= 0) return false;
         char buffer[65536];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         const size_t before = output_.size();
         output_.append(buffer, static_cast<size_t>(n));
         vterm_input_write(vt_, buffer, static_cast<size_t>(n));
@@ -199,6 +199,7 @@ class Terminal {
             reply += answer_ == Answer::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
             send(reply);
         }
+        return true;
     }
 
     bool wait_for(const std::function<bool()>& done, int timeout_ms = generous_ms) {
@@ -219,8 +220,13 @@ class Terminal {
     // Waits for the entry form: after the start (the opening picture pauses), or back from a
     // chart or a dialog. A failure shows the screen as it is.
     ::testing::AssertionResult wait_for_form(int timeout_ms = generous_ms) {
-        if (wait_for([&] { return form_shown(); }, timeout_ms))
+        if (wait_for([&] { return form_shown(); }, timeout_ms)) {
+            // The form's first rows may come in one read and its last in the next, on a loaded
+            // machine: read on until the program has been quiet for a moment.
+            for (int reads = 0; reads < 100 && pump(150); ++reads) {
+            }
             return ::testing::AssertionSuccess();
+        }
         return ::testing::AssertionFailure() << "no form on the screen:\n" << screen_text();
     }
 
