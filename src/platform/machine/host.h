@@ -1,6 +1,7 @@
 // The seam between the emulated PC and the computer that shows it: what a host may touch.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -17,6 +18,14 @@ inline void write_process_stdout(std::string_view text) {
 }
 inline void write_process_stderr(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// The process's monotonic clock in milliseconds: what a host on this computer answers now_ms()
+// with, and what its own timeouts are measured on.
+inline int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Ends the program with a status from deep inside it (the graphics library's fatal error, or a host
