@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/machine/hardware.h"
+
 namespace host::common {
 
 void DrawnTexts::on_call(const graph::Call& call) {
@@ -13,11 +15,17 @@ void DrawnTexts::on_call(const graph::Call& call) {
         call.operation == graph::Operation::closegraph) {
         texts_.clear();
         line_art_ = false;
+        frame_bottom_.reset();
         ++version_;
     } else if (call.operation == graph::Operation::line) {
         line_art_ = true;
         const std::vector<int>& a = call.arguments;
         if (a.size() == 4 && a[1] == a[3]) {
+            if (std::abs(a[2] - a[0]) * 2 >= pc::ega::width &&
+                (!frame_bottom_ || a[1] > *frame_bottom_)) {
+                frame_bottom_ = a[1];
+                ++version_;
+            }
             line_before_.emplace(
                 TextKey{std::min(a[0], a[2]), std::max(a[0], a[2]), a[1], call.thickness},
                 call.colour);

@@ -49,12 +49,15 @@ class DrawnTexts final : public graph::Observer {
     bool line_art() const { return line_art_; }
     // Changes whenever the list does.
     uint64_t version() const { return version_; }
+    // The lowest horizontal line across at least half the picture: a frame's bottom edge.
+    std::optional<int> frame_bottom() const { return frame_bottom_; }
 
   private:
     std::vector<DrawnText> texts_;
     // The line drawn by the call just before, when it was horizontal, and its colour.
     std::optional<std::pair<TextKey, int>> line_before_;
     bool line_art_ = false;
+    std::optional<int> frame_bottom_;
     uint64_t version_ = 0;
 };
 

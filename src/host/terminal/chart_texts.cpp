@@ -69,9 +69,14 @@ CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
     return CellGrid{terminal_rows * screen_columns / screen_rows, terminal_rows};
 }
 
-std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid) {
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
+                                    std::optional<int> frame_bottom) {
     const double cell_width = static_cast<double>(pc::ega::width) / grid.columns;
     const double cell_height = static_cast<double>(pc::ega::height) / grid.rows;
+    const double text_row_height = static_cast<double>(pc::ega::height) / screen_rows;
+    const auto row_of = [&](double y) {
+        return std::clamp(static_cast<int>(std::floor(y / cell_height)), 0, grid.rows - 1);
+    };
 
     std::vector<Line> lines;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -80,8 +85,11 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
         const size_t first = t.text.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         const double middle = (t.ink.top + t.ink.bottom) / 2.0;
-        const int wanted_row =
-            std::clamp(static_cast<int>(std::floor(middle / cell_height)), 0, grid.rows - 1);
+        int wanted_row = row_of(middle);
+        if (frame_bottom && middle > *frame_bottom &&
+            std::floor(middle / text_row_height) == std::floor(*frame_bottom / text_row_height)) {
+            wanted_row = std::min(wanted_row, row_of(*frame_bottom));
+        }
         const int x = t.glyph_x[first];
         Line* line = nullptr;
         for (auto it = lines.rbegin(); it != lines.rend() && !line; ++it) {

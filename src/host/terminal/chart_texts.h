@@ -45,6 +45,9 @@ struct PlacedText {
 // pixels, each word at the column nearest its first character, but never closer to the word
 // before it than the text's own blanks put it. Texts that would cover each other's letters are
 // moved apart by whole rows, keeping their order from top to bottom and staying on the grid.
-std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid);
+// A text drawn below the frame's bottom edge, within the text screen's row of it (the chart's
+// prompt, as on the PC's 25 rows), goes on the edge's row: inside the frame on any grid.
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
+                                    std::optional<int> frame_bottom = std::nullopt);
 
 }  // namespace host::terminal
