@@ -130,8 +130,6 @@ TextFrame TextFrame::of(const pc::Display& display) {
     return f;
 }
 
-int nearest_pc_colour(uint8_t value) { return nearest_pc_colour_rgb(pc::ega_rgb(value)); }
-
 namespace {
 
 int64_t squared_distance(uint32_t a, uint32_t b) {

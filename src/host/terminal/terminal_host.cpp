@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <stdexcept>
 #include <system_error>
 
@@ -62,11 +61,7 @@ TerminalHost::TerminalHost(Options options)
 
 TerminalHost::~TerminalHost() { restore(); }
 
-int64_t TerminalHost::now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t TerminalHost::now_ms() { return pc::monotonic_ms(); }
 
 void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                         std::optional<int64_t> deadline_ms) {

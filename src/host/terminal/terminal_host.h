@@ -66,9 +66,6 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     // Attach to the graphics library: the texts it draws are then shown as characters.
     graph::Observer* graphics_observer() { return &drawn_texts_; }
 
-    ImageKind image_kind() const { return image_kind_; }
-    ColourMode colour_mode() const { return colour_mode_; }
-
   private:
     void enter_screen();
     void leave_screen();

@@ -139,10 +139,7 @@ class SignalWatch {
 
   private:
     static int64_t now() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() +
-               1;  // never 0, which means not waiting
+        return pc::monotonic_ms() + 1;  // never 0, which means not waiting
     }
     void run(std::optional<uint32_t> event_type) {
         for (;;) {
@@ -317,11 +314,7 @@ WindowHost::~WindowHost() {
     SDL_Quit();
 }
 
-int64_t WindowHost::now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t WindowHost::now_ms() { return pc::monotonic_ms(); }
 
 void WindowHost::write_stdout(std::string_view text) {
     pc::write_process_stdout(text);

@@ -31,7 +31,7 @@ IndexedImage image_of(const std::vector<uint8_t>& pixels) {
 graph::Call text_call(int x, int y, const std::string& text, int colour, graph::PixelBox ink,
                       std::vector<int> glyph_x) {
     graph::Call c;
-    c.operation = "outtextxy";
+    c.operation = graph::Operation::outtextxy;
     c.arguments = {x, y};
     c.text = text;
     c.colour = colour;
@@ -40,7 +40,7 @@ graph::Call text_call(int x, int y, const std::string& text, int colour, graph::
     return c;
 }
 
-graph::Call call(const std::string& operation, std::vector<int> arguments = {}) {
+graph::Call call(graph::Operation operation, std::vector<int> arguments = {}) {
     graph::Call c;
     c.operation = operation;
     c.arguments = std::move(arguments);
@@ -107,7 +107,7 @@ TEST(SymbolGrid, LargestGridOfTheScreensProportionsThatFits) {
 
 TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     DrawnTexts texts;
-    texts.on_call(call("initgraph", {3, 1}));
+    texts.on_call(call(graph::Operation::initgraph, {3, 1}));
     EXPECT_FALSE(texts.line_art());
     texts.on_call(text_call(100, 50, "ab", 14, {90, 47, 110, 54}, {90, 100}));
     texts.on_call(text_call(10, 10, "off screen", 15, {}, std::vector<int>(10, 700)));
@@ -119,12 +119,12 @@ TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     EXPECT_EQ(texts.texts()[0].glyph_x, (std::vector<int>{90, 100}));
     EXPECT_TRUE(texts.line_art());
     const uint64_t version = texts.version();
-    texts.on_call(call("closegraph"));
+    texts.on_call(call(graph::Operation::closegraph));
     EXPECT_TRUE(texts.texts().empty());
     EXPECT_FALSE(texts.line_art());
     EXPECT_NE(texts.version(), version);
-    texts.on_call(call("initgraph", {3, 1}));
-    texts.on_call(call("line", {0, 0, 5, 5}));
+    texts.on_call(call(graph::Operation::initgraph, {3, 1}));
+    texts.on_call(call(graph::Operation::line, {0, 0, 5, 5}));
     EXPECT_TRUE(texts.line_art()) << "lines alone make line art";
 }
 
@@ -137,7 +137,7 @@ TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
         std::optional<TextKey> key;
     };
     const auto line_call = [](std::vector<int> ends, int colour, int thickness = 1) {
-        graph::Call c = call("line", std::move(ends));
+        graph::Call c = call(graph::Operation::line, std::move(ends));
         c.colour = colour;
         c.thickness = thickness;
         return c;
@@ -150,13 +150,13 @@ TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
         {"ending elsewhere", {line_call({100, 310, 150, 310}, 13)}, std::nullopt},
         {"sloping", {line_call({50, 305, 100, 310}, 13)}, std::nullopt},
         {"a call between",
-         {line_call({50, 310, 100, 310}, 13), call("setcolor", {13})},
+         {line_call({50, 310, 100, 310}, 13), call(graph::Operation::setcolor, {13})},
          std::nullopt},
         {"no line", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         DrawnTexts texts;
-        texts.on_call(call("initgraph", {3, 1}));
+        texts.on_call(call(graph::Operation::initgraph, {3, 1}));
         for (const graph::Call& b : c.before) texts.on_call(b);
         texts.on_call(text_call(100, 310, " Intellectual", 13, {100, 306, 170, 314},
                                 std::vector<int>(13, 100)));
@@ -221,7 +221,7 @@ TEST(PlaceTexts, ThePromptBelowTheFrameStaysInsideIt) {
     DrawnTexts drawn_texts;
     const auto line = [&](int x0, int y0, int x1, int y1) {
         graph::Call call;
-        call.operation = "line";
+        call.operation = graph::Operation::line;
         call.arguments = {x0, y0, x1, y1};
         drawn_texts.on_call(call);
     };

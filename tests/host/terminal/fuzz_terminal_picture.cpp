@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::terminal::DrawnTexts texts;
     if (how & 4) {
         graph::Call line;
-        line.operation = "line";
+        line.operation = graph::Operation::line;
         texts.on_call(line);
     }
     const host::terminal::ImageKind kinds[] = {

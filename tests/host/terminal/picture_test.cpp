@@ -47,7 +47,7 @@ TEST(Picture, HostileSizesGiveABoundedPicture) {
     // The chart's line art (braille with its texts) and a loaded picture (shaded blocks).
     DrawnTexts line_art;
     graph::Call line;
-    line.operation = "line";
+    line.operation = graph::Operation::line;
     line_art.on_call(line);
     const DrawnTexts loaded;
     struct Case {
