@@ -36,7 +36,7 @@ ROWS = [
      "memcpy of the pixels and the bytes", "-"),
     ("start to the opening picture shown",
      ("terminal", "startup_ms"), ("terminal", "startup_reference_ms"),
-     "cat of the same bytes in a pty", "<= 10 ms"),
+     "cat of the same bytes in a pty", "<= 1.5x"),
     ("a 366-day --report, one process (pairwise ratio)",
      ("report", "report_ms"), ("report", "report_cat_ms"),
      "cat of the same bytes", "<= 1.2x"),
