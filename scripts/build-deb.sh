@@ -21,8 +21,11 @@ flags() { dpkg-buildflags --get "$1"; }
 cmake --preset deb \
     -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build --preset deb -j "$jobs"
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+# What the package ships, and only that (not the developers' tools): the programs, their
+# catalogues, the opening picture, the icons, the manual pages and the changelog.
+cmake --build --preset deb -j "$jobs" --target biorhythm biorhythm-window catalogues \
+    title_picture_file icon_files manual_pages debian_changelog
 rm -f build/deb/biorhythm_*.deb
 (cd build/deb && cpack -G DEB >/dev/null)
 ls build/deb/biorhythm_*.deb

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                    "days, and the chart of that period is shown. The result file bio.tab in the\n"
                    "current folder is created (or emptied) at start; the report of each accepted\n"
                    "request is appended to it. F1 shows help, Esc leaves.\n"
-                   "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
+                   "Runs in the terminal it is started from (at least 80x24 characters), or in a\n"
                    "window on the desktop when started without one; the mouse moves between the\n"
                    "fields and its left button acts as Enter.\n"
                    "\n"

@@ -5,6 +5,10 @@
 # runs the program under GNU screen in the pane, which then shows what screen shows.
 # Arguments: the biorhythm program, then the pane sizes to try (COLSxROWS ...).
 set -euo pipefail
+# tmux draws in UTF-8 only under a UTF-8 locale (else the braille curves become ASCII), and the
+# program's own texts are English here: the same whatever the caller's locale is, or none.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 program=$(realpath "$1")
 shift
 work=$(mktemp -d -t biorhythm-tmux-chart-XXXXXX)
@@ -12,6 +16,7 @@ work=$(mktemp -d -t biorhythm-tmux-chart-XXXXXX)
 # socket can lose the race with its own exit ("server exited unexpectedly").
 sockets=()
 export SCREENDIR="$work/screens"
+# shellcheck disable=SC2154 # s is the trap's own loop variable
 trap 'for s in "${sockets[@]}"; do
           screen -S "$s" -X quit >/dev/null 2>&1 || true
           tmux -L "$s" kill-server 2>/dev/null || true

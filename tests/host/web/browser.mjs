@@ -24,15 +24,16 @@ export async function launchChromium({ width = 1280, height = 800, extraArgs = [
     `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
     ...extraArgs, 'about:blank',
   ];
-  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  // Chromium's sandbox cannot start as root, nor for anyone in a chroot or a container without
+  // user namespaces (a fresh Debian root, CI); the browser opens only this build's own page.
+  args.unshift('--no-sandbox');
   // A process group of its own, so that close() ends Chromium's helper processes too: one left
   // behind keeps writing into the profile and keeps this test's process alive.
   const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let log = '';
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`Chromium did not start:\n${log}`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`Chromium did not start in 30 s:\n${log}`)), 30000);
     child.stderr.on('data', (data) => {
       log += data;
       const found = /DevTools listening on (ws:\/\/\S+)/.exec(log);
@@ -47,8 +48,19 @@ export async function launchChromium({ width = 1280, height = 800, extraArgs = [
     });
     child.once('exit', (code) => {
       clearTimeout(timer);
-      reject(new Error(`Chromium exited with ${code}:\n${log}`));
+      reject(new Error(`Chromium (${chromiumPath}) exited with ${code} as it started:\n${log}`));
     });
+  }).catch(async (error) => {
+    // Nothing of it may outlive the failure: a helper left running keeps this test's process
+    // alive until CTest's timeout instead of failing it now.
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // it has gone already
+    }
+    child.stderr.destroy();
+    await rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
+    throw error;
   });
   const port = Number(new URL(endpoint).port);
   const client = await CDP({ port, target: (targets) => targets.find((t) => t.type === 'page') });
