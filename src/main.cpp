@@ -57,7 +57,7 @@ int run_report(const host::batch::ReportRequest& request) {
     }
     // A report made from the command line has no screen and no pointer to read.
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
-    host::batch::BatchHost host;
+    host::batch::BatchHost host(request.chart_path.has_value());
     machine.set_host(&host);
     char* bytes = nullptr;
     size_t size = 0;

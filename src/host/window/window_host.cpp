@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,14 @@ sigset_t ending_signals() {
 bool has_environment(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// The bus libdbus finds without an address: $XDG_RUNTIME_DIR/bus, the systemd user session's.
+bool has_session_bus_socket() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
 }
 
 std::runtime_error sdl_failure(const char* what) {
@@ -229,6 +238,13 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
         !has_environment("SDL_VIDEODRIVER")) {
         throw std::runtime_error(
             i18n::tr("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)"));
+    }
+    // With no session bus SDL's D-Bus client would have one started (dbus-launch and a
+    // daemon, some milliseconds) that outlives the window until the X server ends, as on Xvfb,
+    // over ssh -X or on a bare X server. An address that leads nowhere starts none; this
+    // process starts no other program that would want the bus.
+    if (!has_environment("DBUS_SESSION_BUS_ADDRESS") && !has_session_bus_socket()) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure(i18n::tr("cannot open a window"));
     try {
