@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -82,6 +85,31 @@ int note_x_connection_lost(Display*) {
 }
 void keep_running_after_x_connection_lost(Display*, void*) {}
 
+// The signal mask and process the window program had before the watch blocked the signals,
+// for the processes SDL forks to show a message box (and those it starts, zenity or kdialog).
+sigset_t mask_before_watch;
+pid_t watching_process = 0;
+
+// In every process forked from ours: it ends with ours, even after a SIGKILL that leaves no
+// time to end it, and it answers the signals ours reads from a descriptor, which it cannot.
+void in_forked_child() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != watching_process) _exit(1);  // ours ended before the line above
+    pthread_sigmask(SIG_SETMASK, &mask_before_watch, nullptr);
+}
+
+// Every process ours started, ended: the message boxes SDL shows in a process of their own.
+void end_children() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t child = 0; children >> child;) kill(child, SIGKILL);
+    }
+    closedir(tasks);
+}
+
 }  // namespace
 
 // SIGINT, SIGTERM and SIGHUP, read on a thread of their own, which tells the main thread
@@ -100,6 +128,10 @@ class SignalWatch {
     SignalWatch() {
         const sigset_t set = ending_signals();
         pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
+        mask_before_watch = saved_mask_;
+        watching_process = getpid();
+        static const bool handler_set = pthread_atfork(nullptr, nullptr, in_forked_child) == 0;
+        (void)handler_set;
         signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -136,6 +168,13 @@ class SignalWatch {
     }
     // Around the main thread's waits: only a wait that outlasts the grace is cut short.
     void waiting(bool yes) { waiting_since_ = yes ? now() : 0; }
+    // Around a message box, which SDL shows in a process of its own and waits for: a signal
+    // ends that process, so that the main thread comes back and ends the run.
+    void dialog(bool up) {
+        dialog_up_ = up;
+        if (up && signal_.load() != 0) end_children();
+    }
+    bool signalled() const { return signal_.load() != 0; }
 
   private:
     static int64_t now() {
@@ -167,6 +206,7 @@ class SignalWatch {
             }
             int none = 0;
             if (!signal_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo))) continue;
+            if (dialog_up_.load()) end_children();
             const uint64_t one = 1;
             if (::write(wake_fd_, &one, sizeof one) < 0) {
                 // An eventfd write fails only when it is full, when it is readable anyway.
@@ -193,7 +233,26 @@ class SignalWatch {
     std::atomic<int> signal_{0};
     std::atomic<bool> taken_{false};
     std::atomic<int64_t> waiting_since_{0};
+    std::atomic<bool> dialog_up_{false};
     std::thread thread_;
+};
+
+// A message box up, as the watch sees it: a wait, and one a signal cuts short.
+class Dialog {
+  public:
+    explicit Dialog(SignalWatch& watch) : watch_(watch) {
+        watch_.waiting(true);
+        watch_.dialog(true);
+    }
+    ~Dialog() {
+        watch_.dialog(false);
+        watch_.waiting(false);
+    }
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+  private:
+    SignalWatch& watch_;
 };
 
 // The main thread's waits, as the watch sees them.
@@ -333,15 +392,26 @@ void WindowHost::write_stderr(std::string_view text) {
     if (!isatty(STDERR_FILENO)) messages_ += text;
 }
 
+void WindowHost::show_message_box(uint32_t kind, const std::string& text) {
+    if (signals_->signalled()) return;  // the run is ending: nobody would read it
+    const Dialog dialog(*signals_);
+    SDL_ShowSimpleMessageBox(kind, program_name, text.c_str(), window_);
+}
+
 void WindowHost::tell_problem(std::string_view text) {
-    const std::string line(text);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name, line.c_str(), window_);
+    // A signal that closes it is taken by the wait that follows.
+    show_message_box(SDL_MESSAGEBOX_WARNING, std::string(text));
 }
 
 void WindowHost::show_messages() {
     if (messages_.empty() || !display_usable_) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, messages_.c_str(), window_);
+    show_message_box(SDL_MESSAGEBOX_ERROR, messages_);
     messages_.clear();
+    // Nothing is left to do but end: a signal that came meanwhile is the run's status.
+    if (const std::optional<int> signal = signals_->take()) {
+        std::fflush(nullptr);
+        _exit(128 + *signal);
+    }
 }
 
 void WindowHost::update_mouse_scale() {

@@ -49,10 +49,12 @@ class WindowHost : public pc::Host {
     // Written at once; kept as well for a message box where no terminal shows them.
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
-    // A message box over the window, until the person closes it.
+    // A message box over the window, until the person closes it; a signal closes it and ends
+    // the run with 128 + the signal.
     void tell_problem(std::string_view text) override;
 
-    // What the program wrote where no terminal could show it, in a message box (once).
+    // What the program wrote where no terminal could show it, in a message box (once). A
+    // signal closes it and ends the process with 128 + the signal.
     void show_messages();
     // Why the run ended without the display ("the display went away"), once it has; the
     // window is then left as it is, since asking the display anything could wait for ever.
@@ -60,6 +62,7 @@ class WindowHost : public pc::Host {
 
   private:
     void open_window(const Options& options);
+    void show_message_box(uint32_t kind, const std::string& text);
     bool next_event(SDL_Event& event, std::optional<int64_t> wake_at);
     void check_ending();
     void handle(const SDL_Event& event);
