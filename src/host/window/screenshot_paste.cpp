@@ -26,9 +26,7 @@ constexpr const char* saved_as = i18n::marked("saved %s");
 constexpr const char* not_saved = i18n::marked("screenshot not saved: %s");
 
 std::string formatted(const char* text, const std::string& value) {
-    char line[512];
-    std::snprintf(line, sizeof line, i18n::tr(text), value.c_str());
-    return line;
+    return i18n::format(text, value.c_str());
 }
 
 }  // namespace

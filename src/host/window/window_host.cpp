@@ -553,8 +553,7 @@ void WindowHost::check_ending() {
         display_usable_ = false;
         char text[128] = "";
         XGetErrorText(x_display_, code, text, sizeof text);
-        display_gone_ =
-            i18n::format(i18n::tr("the display refused the window (X error: %s)"), text);
+        display_gone_ = i18n::format("the display refused the window (X error: %s)", text);
         end_run(1);
     }
 }
