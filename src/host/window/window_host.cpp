@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -279,8 +280,12 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
     // Xlib reads the locale's whole compose table (thousands of lines, some milliseconds of
     // the start) for dead keys and Compose sequences, whose letters code page 866 has none
     // of: the form would drop them. A compose file of the person's own is still read.
+    // Only for X11: xkbcommon, which reads it under Wayland, takes no /dev/null and says so.
     const char* home = std::getenv("HOME");
-    if (!std::getenv("XCOMPOSEFILE") &&
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool x11_first =
+        has_environment("DISPLAY") && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
+    if (x11_first && !std::getenv("XCOMPOSEFILE") &&
         !(home && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0)) {
         setenv("XCOMPOSEFILE", "/dev/null", 0);
     }
@@ -358,6 +363,9 @@ void WindowHost::open_window(const Options& options) {
             SDL_SetWindowSize(window_, sw, sh);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
+    }
+    if (wayland && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
+        wayland_display_ = info.info.wl.display;
     }
     update_mouse_scale();
     // On X11 the wait here watches the signals' descriptor; elsewhere SDL's own wait is woken
@@ -544,6 +552,8 @@ void WindowHost::check_ending() {
         display_usable_ = false;
         end_run(128 + *signal);
     }
+    // A compositor that went away: SDL says only that the run should quit.
+    if (wayland_display_ && wl_display_get_error(wayland_display_) != 0) x_connection_lost = true;
     if (x_connection_lost.load()) {
         display_usable_ = false;
         display_gone_ = i18n::tr("the display went away");
@@ -605,6 +615,7 @@ void WindowHost::handle(const SDL_Event& event) {
     const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
     switch (event.type) {
         case SDL_QUIT:
+            check_ending();  // the display's loss, which SDL tells as a quit
             end_run(0);
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

@@ -21,6 +21,7 @@ union SDL_Event;
 struct _XDisplay;
 struct _XImage;
 struct _XGC;
+struct wl_display;
 
 namespace host::window {
 
@@ -101,6 +102,8 @@ class WindowHost : public pc::Host {
     int x_fd_ = -1;
     _XImage* large_image_ = nullptr;
     _XGC* large_gc_ = nullptr;
+    // Wayland's connection, asked only whether the compositor is still there.
+    wl_display* wayland_display_ = nullptr;
     Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;

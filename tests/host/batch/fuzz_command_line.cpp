@@ -17,7 +17,9 @@
 
 namespace {
 
-int16_t date_number(int32_t number) { return static_cast<int16_t>(number > 32767 ? 32767 : number); }
+int16_t date_number(int32_t number) {
+    return static_cast<int16_t>(number > 32767 ? 32767 : number);
+}
 
 calendar::Date date_of(const host::batch::DateArgument& d) {
     return calendar::Date{date_number(d.day), date_number(d.month), date_number(d.year)};
