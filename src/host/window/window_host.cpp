@@ -601,6 +601,10 @@ void WindowHost::hand_over_motion(std::optional<int64_t> now) {
 
 void WindowHost::handle(const SDL_Event& event) {
     if (event.type == signal_event_) check_ending();
+    if (event.type == SDL_SYSWMEVENT) {
+        take_paste(*event.syswm.msg);  // X's own events, seen only while a paste is asked
+        return;
+    }
     switch (event.type) {
         case SDL_KEYDOWN:
             apply(keys_.key_down(event.key));
@@ -739,12 +743,14 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     for (;;) {
         const int64_t now = now_ms();
         expire_notice(now);
+        expire_paste(now);
         hand_over_motion(now);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
         std::optional<int64_t> wake =
             common::wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
         if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
+        if (paste_until_ && (!wake || *paste_until_ < *wake)) wake = paste_until_;
         if (const std::optional<int64_t> due = stretch_.due_ms()) {
             wake = wake ? std::min(*wake, *due) : *due;
         }

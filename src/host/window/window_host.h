@@ -18,6 +18,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 struct _XImage;
 struct _XGC;
@@ -82,8 +83,13 @@ class WindowHost : public pc::Host {
     [[noreturn]] void end_run(int status);
     // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
     void save_screenshot();
-    // Ctrl+V, Shift+Insert: the clipboard's first line typed, paced by the input feed.
+    // Ctrl+V, Shift+Insert: the clipboard's first line typed, paced by the input feed. On X11
+    // it is asked for here and typed when the answer comes (take_paste); an answer that does
+    // not come by its time, or a line too long to type, is said in the title bar.
     void paste_clipboard();
+    void take_paste(const SDL_SysWMmsg& message);
+    void expire_paste(int64_t now);
+    void type_first_line(std::string_view text, bool cut_short);
     // Words after the window's title for a few seconds; then the title alone again.
     void show_notice(const std::string& text);
     void expire_notice(int64_t now);
@@ -129,6 +135,7 @@ class WindowHost : public pc::Host {
     std::string messages_;
     uint32_t signal_event_ = 0;
     std::optional<int64_t> notice_until_;
+    std::optional<int64_t> paste_until_;
     std::string plain_title_;
 };
 

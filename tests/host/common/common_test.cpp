@@ -1,11 +1,11 @@
 // What the hosts share: UTF-8 decoding, typed text, DOS text for a terminal, the blink clock,
 // the pointer meter, PNG pictures (read back by the tests' own reader), screenshot names and files.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>

@@ -1145,6 +1145,71 @@ TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), report + report);
 }
 
+// A clipboard owner that never answers, as a program that hangs holds what was copied in it.
+class SilentClipboard {
+  public:
+    explicit SilentClipboard(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+    }
+    ~SilentClipboard() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool held() { return display_ && XGetSelectionOwner(display_, clipboard_) == window_; }
+
+  private:
+    Display* display_;
+    Window window_ = 0;
+    Atom clipboard_ = 0;
+};
+
+TEST_F(Desktop, APasteTheClipboardNeverAnswersFreezesNothingAndLeavesTheClipboardAlone) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    SilentClipboard clipboard(x_->name());
+    ASSERT_TRUE(clipboard.held());
+    r.key("ctrl+v");
+    r.key("F1");
+    // The window answers the key while the paste waits for its answer...
+    ASSERT_TRUE(r.wait_for(help_shown, generous_ms, "help"));
+    EXPECT_EQ(r.title(), "biorhythm") << "the paste gave up before the window went on";
+    // ...and the answer that never comes is said; the clipboard is still its owner's.
+    EXPECT_TRUE(r.wait_for_title(
+        [](const std::string& t) {
+            return t == "biorhythm - the clipboard did not answer: nothing typed";
+        },
+        generous_ms))
+        << r.title();
+    EXPECT_TRUE(clipboard.held()) << "the paste took the clipboard";
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form after the help"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+TEST_F(Desktop, AClipboardTooLongToTypeIsSaidAndNothingOfItTyped) {
+    if (!on_path("xclip")) GTEST_SKIP() << "xclip is needed (scripts/install-deps.sh test)";
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    const Screenshot before = r.shot();
+    const Clipboard clipboard(x_->name(), std::string(1 << 20, 'A'));
+    ASSERT_TRUE(clipboard.held());
+    r.key("ctrl+v");
+    EXPECT_TRUE(r.wait_for_title(
+        [](const std::string& t) {
+            return t == "biorhythm - the clipboard's first line is too long to type: nothing typed";
+        },
+        generous_ms))
+        << r.title();
+    sleep_ms(300);
+    EXPECT_TRUE(r.shot().pixels == before.pixels) << "a part of the clipboard was typed";
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
 // How the host is chosen, without a terminal.
 struct PlainRun {
     int status;
