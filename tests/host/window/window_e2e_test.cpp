@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -815,6 +816,59 @@ TEST_F(Desktop, AReportOnAFullDiskIsToldInAMessageBoxAtOnce) {
     close_message_box();
     EXPECT_EQ(r.wait_exit(), 1);
     EXPECT_NE(r.err().find("\"bio.tab\": No space left on device"), std::string::npos) << r.err();
+}
+
+// Every process descended from `pid`, as the kernel lists them.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            found.push_back(child);
+            const std::vector<pid_t> below = descendants(child);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    }
+    return found;
+}
+
+bool gone(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        if (kill(pid, 0) != 0) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pid_field, name, state;
+        if (stat >> pid_field >> name >> state && state == "Z") return true;
+        sleep_ms(10);
+    }
+    return false;
+}
+
+// SIGTERM while a message box is up, during the run or at its end: the run ends with 143 at
+// once, and the box's process with it.
+TEST_F(Desktop, SigtermDuringAMessageBoxEndsWith143AndTakesTheBoxAlong) {
+    for (const bool at_the_end : {false, true}) {
+        WindowRun r(*x_, {}, [&](const fs::path& dir) {
+            if (at_the_end) {
+                fs::create_directory(dir / "bio.tab");
+            } else {
+                fs::create_symlink("/dev/full", dir / "bio.tab");
+            }
+        });
+        if (!at_the_end) {
+            ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+            type_request(r, "John Smith", worked_example);
+            r.key("Return");
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+        while (r.windows().size() < 2 && std::chrono::steady_clock::now() < end) sleep_ms(50);
+        ASSERT_EQ(r.windows().size(), 2u) << "no message box beside the window";
+        const std::vector<pid_t> boxes = descendants(r.pid());
+        EXPECT_FALSE(boxes.empty()) << "the message box is no process of its own here";
+        kill(r.pid(), SIGTERM);
+        EXPECT_EQ(r.wait_exit(3000), 143) << (at_the_end ? "at the end" : "during the run");
+        for (const pid_t box : boxes) EXPECT_TRUE(gone(box)) << "the message box outlived the run";
+    }
 }
 
 // The worked example's request typed and its chart left, back at the form.
