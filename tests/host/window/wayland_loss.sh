@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Native Wayland, on a compositor of its own (weston, headless): a normal start says nothing,
+# Native Wayland, on a compositor of its own (weston in an X server of its own, since SDL does
+# not start on weston's headless output): a normal start says nothing,
 # and a compositor that goes away ends the run as a lost X display does, status 1 and the same
 # words. Skipped (77), with the reason, where weston is missing or the window cannot open on it.
 #   wayland_loss.sh <build folder>
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/lib/xvfb.sh"
 build=$(cd "$1" && pwd)
 skip() {
     echo "SKIPPED: $*" >&2
@@ -19,12 +21,14 @@ chmod 700 "$work"
 compositor=""
 cleanup() {
     [[ -n $compositor ]] && kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$work
 socket=biorhythm-test
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+start_xvfb "$work" || skip "no X server for weston to show its outputs in"
+weston --backend=x11-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
 compositor=$!
 for _ in $(seq 100); do [[ -S $work/$socket ]] && break; sleep 0.1; done
 [[ -S $work/$socket ]] || skip "weston did not start: $(tail -n 3 "$work/weston.log")"
@@ -33,7 +37,7 @@ mkdir "$work/run"
 (cd "$work/run" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" "$build/biorhythm" --window) \
     >"$work/out" 2>"$work/err" &
 program=$!
-for _ in $(seq 50); do [[ -e $work/run/bio.tab ]] && break; kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 150); do [[ -e $work/run/bio.tab ]] && break; kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if ! kill -0 "$program" 2>/dev/null; then
     status=0
     wait "$program" || status=$?
