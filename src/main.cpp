@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -46,14 +47,21 @@ calendar::Date date_of(const host::batch::DateArgument& d) {
 }
 
 // The form holds 16-bit numbers: one above them is refused as the largest, which no range
-// holds, and the refusal then names the number as it was given.
+// holds, and the refusal then names the number as it was given. The form checks the parts in
+// order, so the refusal is of the first part out of its range.
 std::string named_as_given(std::string refusal, const host::batch::ReportRequest& request) {
+    namespace limits = calendar::date_limits;
     for (const host::batch::DateArgument* d : {&request.birth, &request.start, &request.end}) {
-        for (const int32_t number : {d->day, d->month, d->year}) {
-            if (number <= INT16_MAX) continue;
-            const size_t at = refusal.find(std::to_string(INT16_MAX));
-            if (at != std::string::npos) {
-                refusal.replace(at, std::to_string(INT16_MAX).size(), std::to_string(number));
+        const std::pair<int32_t, std::pair<int32_t, int32_t>> parts[] = {
+            {d->day, {limits::min_day, limits::max_day}},
+            {d->month, {limits::min_month, limits::max_month}},
+            {d->year, {limits::min_year, limits::max_year}}};
+        for (const auto& [number, range] : parts) {
+            if (number >= range.first && number <= range.second) continue;
+            if (number <= INT16_MAX) return refusal;
+            const std::string largest = std::to_string(INT16_MAX);
+            if (const size_t at = refusal.find(largest); at != std::string::npos) {
+                refusal.replace(at, largest.size(), std::to_string(number));
             }
             return refusal;
         }

@@ -86,16 +86,20 @@ int note_x_connection_lost(Display*) {
 }
 void keep_running_after_x_connection_lost(Display*, void*) {}
 
-// The signal mask and process the window program had before the watch blocked the signals,
-// for the processes SDL forks to show a message box (and those it starts, zenity or kdialog).
+// The signal mask the window program had before the watch blocked the signals, for the
+// processes SDL forks to show a message box (and those it starts, zenity or kdialog).
 sigset_t mask_before_watch;
-pid_t watching_process = 0;
+// The process that forks, noted just before it does.
+pid_t forking_process = 0;
 
-// In every process forked from ours: it ends with ours, even after a SIGKILL that leaves no
-// time to end it, and it answers the signals ours reads from a descriptor, which it cannot.
+void before_fork() { forking_process = getpid(); }
+
+// In every process forked from ours: it ends with the one that forked it, even after a
+// SIGKILL that leaves no time to end it, and it answers the signals ours reads from a
+// descriptor, which it cannot.
 void in_forked_child() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != watching_process) _exit(1);  // ours ended before the line above
+    if (getppid() != forking_process) _exit(1);  // that one ended before the line above
     pthread_sigmask(SIG_SETMASK, &mask_before_watch, nullptr);
 }
 
@@ -130,8 +134,7 @@ class SignalWatch {
         const sigset_t set = ending_signals();
         pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
         mask_before_watch = saved_mask_;
-        watching_process = getpid();
-        static const bool handler_set = pthread_atfork(nullptr, nullptr, in_forked_child) == 0;
+        static const bool handler_set = pthread_atfork(before_fork, nullptr, in_forked_child) == 0;
         (void)handler_set;
         signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
