@@ -176,8 +176,9 @@ int run_in_window(char** argv) {
             return exit_status::failed;
         }
     }
-    i18n::tell(i18n::format("cannot open a window: biorhythm-window is not installed beside %s",
-                            i18n::outside(folder.string()).c_str()));
+    // Packaged, the window program comes apart from this one (and SDL2 with it).
+    i18n::tell(tr("cannot open a window: the window program is not installed; install the "
+                  "package biorhythm-window"));
     return exit_status::failed;
 }
 

@@ -108,7 +108,11 @@ std::string screenshot_name(const std::tm& t, int attempt) {
     std::snprintf(name, sizeof name, "biorhythm-%04d-%02d-%02d-%02d-%02d-%02d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     std::string text = name;
-    if (attempt > 1) text += "-" + std::to_string(attempt);
+    if (attempt > 1) {
+        // Appended in two steps: GCC 12 warns (-Wrestrict) about a temporary "-" + string.
+        text += '-';
+        text += std::to_string(attempt);
+    }
     return text + ".png";
 }
 

@@ -76,11 +76,17 @@ void DrawnTexts::on_call(const graph::Call& call) {
     if (call.operation == "initgraph" || call.operation == "closegraph") {
         texts_.clear();
         line_art_ = false;
+        frame_bottom_.reset();
         ++version_;
     } else if (call.operation == "line") {
         line_art_ = true;
         const std::vector<int>& a = call.arguments;
         if (a.size() == 4 && a[1] == a[3]) {
+            if (std::abs(a[2] - a[0]) * 2 >= pc::ega::width &&
+                (!frame_bottom_ || a[1] > *frame_bottom_)) {
+                frame_bottom_ = a[1];
+                ++version_;
+            }
             line_before_.emplace(
                 TextKey{std::min(a[0], a[2]), std::max(a[0], a[2]), a[1], call.thickness},
                 call.colour);
@@ -101,9 +107,14 @@ void DrawnTexts::on_call(const graph::Call& call) {
     }
 }
 
-std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid) {
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
+                                    std::optional<int> frame_bottom) {
     const double cell_width = static_cast<double>(pc::ega::width) / grid.columns;
     const double cell_height = static_cast<double>(pc::ega::height) / grid.rows;
+    const double text_row_height = static_cast<double>(pc::ega::height) / screen_rows;
+    const auto row_of = [&](double y) {
+        return std::clamp(static_cast<int>(std::floor(y / cell_height)), 0, grid.rows - 1);
+    };
 
     std::vector<Line> lines;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -112,8 +123,11 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
         const size_t first = t.text.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         const double middle = (t.ink.top + t.ink.bottom) / 2.0;
-        const int wanted_row =
-            std::clamp(static_cast<int>(std::floor(middle / cell_height)), 0, grid.rows - 1);
+        int wanted_row = row_of(middle);
+        if (frame_bottom && middle > *frame_bottom &&
+            std::floor(middle / text_row_height) == std::floor(*frame_bottom / text_row_height)) {
+            wanted_row = std::min(wanted_row, row_of(*frame_bottom));
+        }
         const int x = t.glyph_x[first];
         Line* line = nullptr;
         for (auto it = lines.rbegin(); it != lines.rend() && !line; ++it) {

@@ -63,12 +63,15 @@ class DrawnTexts final : public graph::Observer {
     bool line_art() const { return line_art_; }
     // Changes whenever the list does.
     uint64_t version() const { return version_; }
+    // The lowest horizontal line across at least half the picture: a frame's bottom edge.
+    std::optional<int> frame_bottom() const { return frame_bottom_; }
 
   private:
     std::vector<DrawnText> texts_;
     // The line drawn by the call just before, when it was horizontal, and its colour.
     std::optional<std::pair<TextKey, int>> line_before_;
     bool line_art_ = false;
+    std::optional<int> frame_bottom_;
     uint64_t version_ = 0;
 };
 
@@ -86,6 +89,9 @@ struct PlacedText {
 // pixels, each word at the column nearest its first character, but never closer to the word
 // before it than the text's own blanks put it. Texts that would cover each other's letters are
 // moved apart by whole rows, keeping their order from top to bottom and staying on the grid.
-std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid);
+// A text drawn below the frame's bottom edge, within the text screen's row of it (the chart's
+// prompt, as on the PC's 25 rows), goes on the edge's row: inside the frame on any grid.
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
+                                    std::optional<int> frame_bottom = std::nullopt);
 
 }  // namespace host::terminal

@@ -163,7 +163,9 @@ bool TerminalOutput::write_to(int fd, std::string_view bytes, bool may_discard_q
                     give_up_at = steady_ms() + patience_after_signal_ms;
                     if (may_discard_queued && fd == fd_) {
                         tcflush(fd, TCOFLUSH);
-                        ::write(fd, cancel_sequence.data(), cancel_sequence.size());
+                        // Best effort: the run is ending either way.
+                        if (::write(fd, cancel_sequence.data(), cancel_sequence.size()) < 0) {
+                        }
                         done = 0;
                     }
                 }

@@ -134,6 +134,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
                                             .columns = terminal.columns,
                                             .rows = terminal.rows,
                                             .area = terminal.area,
+                                            .cell_height = terminal.cell_height,
                                             .last_row_taken = !notice.empty()});
         shown_texts_version_ = texts.version();
         shown_pixels_ = *image.pixels;
@@ -151,6 +152,10 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
         out += encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours, text_state_,
                             terminal.charset, left_out);
         shown_left_out_ = left_out;
+        text_drawn_ = std::any_of(frame.cells.begin(), frame.cells.end(), [](uint16_t cell) {
+            const uint8_t character = cell & 0xFF;
+            return character != ' ' && character != 0;
+        });
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;

@@ -214,6 +214,37 @@ TEST(PlaceTexts, TextsThatWouldCoverEachOtherKeepTheirOrderDownward) {
         EXPECT_EQ(large[i].row, large_rows[i]) << texts[i].text;
 }
 
+// The chart's frame ends at y = 340 and its prompt is drawn below it, in the same row of the
+// PC's 25: on any grid the prompt goes on the frame's bottom row, inside the frame, and the
+// texts above keep their rows.
+TEST(PlaceTexts, ThePromptBelowTheFrameStaysInsideIt) {
+    DrawnTexts drawn_texts;
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        graph::Call call;
+        call.operation = "line";
+        call.arguments = {x0, y0, x1, y1};
+        drawn_texts.on_call(call);
+    };
+    line(10, 170, 600, 170);  // the day axis
+    line(0, 0, 0, 340);
+    line(0, 340, 632, 340);    // the frame's bottom
+    line(600, 300, 630, 300);  // a short line lower than the axis is no frame
+    ASSERT_EQ(drawn_texts.frame_bottom(), 340);
+    const std::vector<DrawnText> texts = {
+        drawn(100, 330, " Physical     circle( 23 days)", 14),
+        drawn(100, 346, " Press <SPASE> to continue"),
+    };
+    for (const CellGrid grid : {CellGrid{80, 25}, CellGrid{80, 24}, CellGrid{160, 50},
+                                CellGrid{192, 60}, CellGrid{200, 62}}) {
+        const int frame_row = static_cast<int>(340.0 / (350.0 / grid.rows));
+        const std::vector<PlacedText> placed = place_texts(texts, grid, 340);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(placed[1].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_LT(placed[0].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_EQ(placed[0].row, place_texts(texts, grid)[0].row);
+    }
+}
+
 // The start date's numbers are written into the gaps of another text; the places of every
 // character are the small stroked font's.
 TEST(PlaceTexts, TextsWrittenIntoAnothersGapsStayInItsRow) {
@@ -266,6 +297,12 @@ TEST(Symbols, EachSetMapsItsPartsToItsSymbols) {
         {SymbolSet::halves, 0b01, U'\u2580'},
         {SymbolSet::halves, 0b10, U'\u2584'},
         {SymbolSet::halves, 0b11, U'\u2588'},
+        {SymbolSet::half_blocks, 0b0000, U' '},
+        {SymbolSet::half_blocks, 0b0010, U'\u2580'},
+        {SymbolSet::half_blocks, 0b1100, U'\u2584'},
+        {SymbolSet::half_blocks, 0b0101, U'\u258C'},
+        {SymbolSet::half_blocks, 0b1010, U'\u2590'},
+        {SymbolSet::half_blocks, 0b1011, U'\u2588'},
         {SymbolSet::quadrants, 0b0001, U'\u2598'},
         {SymbolSet::quadrants, 0b1001, U'\u259A'},
         {SymbolSet::quadrants, 0b1110, U'\u259F'},
@@ -424,7 +461,7 @@ TEST(EncodeCells, ColoursThroughTheModeAndCharactersThroughTheCharset) {
               "\x1b[0m\x1b[1H\x1b[0;95;40m\xe2\xa0\x81 \x1b[0;92;44mx\x1b[0;97;40m\xe2\x95\x90");
     const std::string truecolor =
         encode_cells(cells, grid, ega_colours(), ColourMode::truecolor, TerminalCharset::utf8());
-    EXPECT_NE(truecolor.find("38;2;255;85;255;48;2;0;0;0m"), std::string::npos);
+    EXPECT_NE(truecolor.find("38;2;255;85;255m\x1b[48;2;0;0;0m"), std::string::npos);
     const std::string ascii =
         encode_cells(cells, grid, ega_colours(), ColourMode::ansi16, TerminalCharset::ascii());
     for (char c : ascii) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << ascii;

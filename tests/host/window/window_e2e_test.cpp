@@ -393,6 +393,8 @@ class WindowRun {
         const pid_t child = fork();
         if (child == 0) {
             setenv("DISPLAY", display_name_.c_str(), 1);
+            // xdotool reads the text to type in its locale's encoding: UTF-8 whatever ours is.
+            setenv("LC_ALL", "C.UTF-8", 1);
             std::vector<char*> argv{const_cast<char*>("xdotool")};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
