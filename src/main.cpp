@@ -177,8 +177,9 @@ int run_in_window(char** argv) {
         }
     }
     // Packaged, the window program comes apart from this one (and SDL2 with it).
-    i18n::tell(tr("cannot open a window: the window program is not installed; install the "
-                  "package biorhythm-window"));
+    i18n::tell(
+        tr("cannot open a window: the window program is not installed; install the "
+           "package biorhythm-window"));
     return exit_status::failed;
 }
 
