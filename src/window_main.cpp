@@ -19,6 +19,7 @@
 #include "host/window/desktop.h"
 #include "host/window/window_host.h"
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -31,7 +32,8 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
     const std::optional<fs::path> runs =
         host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!runs) {
-        error = i18n::tr("biorhythm: cannot keep this run's reports: no home folder (HOME)\n");
+        error =
+            i18n::problem_line(i18n::tr("cannot keep this run's reports: no home folder (HOME)"));
         return std::nullopt;
     }
     const std::time_t now = std::time(nullptr);
@@ -43,9 +45,9 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
         return host::window::start_desktop_run(
             *runs, local, found ? std::nullopt : host::window::installed_picture(self));
     } catch (const fs::filesystem_error& failure) {
-        error = i18n::format(
-            i18n::tr("biorhythm: cannot make a folder for this run's reports in %s: %s\n"),
-            runs->c_str(), failure.code().message().c_str());
+        error = i18n::problem_line(
+            i18n::format("cannot make a folder for this run's reports in %s: %s",
+                         i18n::outside(runs->string()).c_str(), failure.code().message().c_str()));
         return std::nullopt;
     }
 }
@@ -75,7 +77,10 @@ class RunWindow : public host::window::WindowHost {
 };
 
 std::string folder_note(const fs::path& folder) {
-    return "\n" + i18n::format(i18n::tr("This run's reports are kept in %s\n"), folder.c_str());
+    return "\n" +
+           i18n::format("This run's reports are kept in %s",
+                        i18n::outside(folder.string()).c_str()) +
+           "\n";
 }
 
 int run_in_window(bool launcher_run) {
@@ -92,8 +97,8 @@ int run_in_window(bool launcher_run) {
         host.emplace(options, run ? folder_note(run->folder) : std::string());
     } catch (const std::exception& failure) {
         std::fputs(error.c_str(), stderr);
-        std::fprintf(stderr, "biorhythm: %s\n", failure.what());
-        return 1;
+        i18n::tell(failure.what());
+        return i18n::exit_status::failed;
     }
     if (launcher_run && !run) {
         // Started from a menu: the reason is shown, and nothing is emptied anywhere.
@@ -107,11 +112,11 @@ int run_in_window(bool launcher_run) {
     if (!error.empty()) host->write_stderr(error);
     machine.set_host(nullptr);
     if (!host->display_gone().empty()) {
-        host->write_stderr(
-            error.empty() ? i18n::format(i18n::tr("biorhythm: %s; every report is in bio.tab\n"),
-                                         host->display_gone().c_str())
-                          : "biorhythm: " + host->display_gone() + "\n");
-        status = 1;
+        host->write_stderr(i18n::problem_line(
+            error.empty()
+                ? i18n::format("%s; every report is in bio.tab", host->display_gone().c_str())
+                : host->display_gone()));
+        status = i18n::exit_status::failed;
     }
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
     host->tell_folder();
@@ -125,20 +130,22 @@ int open_reports_folder() {
     const std::optional<fs::path> runs =
         host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!runs) {
-        std::fputs(i18n::tr("biorhythm: no reports folder: no home folder (HOME)\n"), stderr);
-        return 1;
+        i18n::tell(i18n::tr("no reports folder: no home folder (HOME)"));
+        return i18n::exit_status::failed;
     }
+    const std::string shown = i18n::outside(runs->string());
     std::error_code made;
     fs::create_directories(*runs, made);
     if (made) {
-        std::fprintf(stderr, i18n::tr("biorhythm: cannot make the reports folder %s: %s\n"),
-                     runs->c_str(), made.message().c_str());
-        return 1;
+        i18n::tell(i18n::format("cannot make the reports folder %s: %s", shown.c_str(),
+                                made.message().c_str()));
+        return i18n::exit_status::failed;
     }
     execlp("xdg-open", "xdg-open", runs->c_str(), static_cast<char*>(nullptr));
-    std::fprintf(stderr, i18n::tr("biorhythm: cannot open the reports folder %s: xdg-open: %s\n"),
-                 runs->c_str(), std::strerror(errno));
-    return 1;
+    const int error = errno;
+    i18n::tell(i18n::format("cannot open the reports folder %s: xdg-open: %s", shown.c_str(),
+                            std::strerror(error)));
+    return i18n::exit_status::failed;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::string leave_bytes(ImageKind images, bool keyboard_protocol, const Terminal
 
 std::string size_notice(int columns, int rows) {
     std::string first =
-        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)"),
+        i18n::format("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)",
                      fewest_rows, columns, rows);
     std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {
@@ -134,6 +134,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
                                             .columns = terminal.columns,
                                             .rows = terminal.rows,
                                             .area = terminal.area,
+                                            .cell_height = terminal.cell_height,
                                             .last_row_taken = !notice.empty()});
         shown_texts_version_ = texts.version();
         shown_pixels_ = *image.pixels;
@@ -151,6 +152,10 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
         out += encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours, text_state_,
                             terminal.charset, left_out);
         shown_left_out_ = left_out;
+        text_drawn_ = std::any_of(frame.cells.begin(), frame.cells.end(), [](uint16_t cell) {
+            const uint8_t character = cell & 0xFF;
+            return character != ' ' && character != 0;
+        });
         shown_text_ = frame;
         have_text_ = true;
         have_graphics_ = false;

@@ -51,7 +51,7 @@ std::string run_folder_name(const std::tm& t) {
 }
 
 std::string run_title(const std::string& folder_name) {
-    return i18n::format(i18n::tr("biorhythm - reports in %s"), folder_name.c_str());
+    return i18n::format("biorhythm - reports in %s", folder_name.c_str());
 }
 
 DesktopRun start_desktop_run(const fs::path& runs, const std::tm& started,
