@@ -161,6 +161,9 @@
   }
 
   function pushKey(code, key, modifiers) {
+    // A word the system keyboard is still composing belongs where the focus is now: it is
+    // typed before any key that could move the focus or submit the form.
+    if (typing.value) takeTyped();
     stats.lastKeyAt = performance.now();
     push({ kind: kinds.key, code, key, modifiers });
   }
@@ -216,14 +219,28 @@
   });
 
   // The system keyboard (a phone's, an IME) types into the hidden input: what it typed goes to
-  // the program as characters, and the input is emptied again. A composition is taken whole
-  // when it ends.
+  // the program as characters, and the input is emptied again. A word being composed stays in
+  // the input, shown over the field's cursor as it grows, until the composition ends or a key
+  // the program takes comes first (pushKey); emptying the input then ends the composition, and
+  // what the keyboard says of it afterwards is not typed twice.
+  const composing = byId('composing');
+  let cursorCell = -1;
+  function showComposing() {
+    const text = typing.value;
+    composing.hidden = !text || cursorCell < 0;
+    if (composing.hidden) return;
+    composing.textContent = text;
+    composing.style.left = `${((cursorCell % 80) * 100) / 80}%`;
+    composing.style.top = `${(Math.floor(cursorCell / 80) * 100) / 25}%`;
+  }
   function takeTyped() {
     const text = typing.value;
     typing.value = '';
+    composing.hidden = true;
     typeCharacters(text);
   }
   typing.addEventListener('beforeinput', (e) => {
+    if (e.isComposing) return;
     const named = {
       deleteContentBackward: 'Backspace', deleteContentForward: 'Delete',
       insertLineBreak: 'Enter', insertParagraph: 'Enter',
@@ -233,7 +250,8 @@
     pushKey(named, named, 0);
   });
   typing.addEventListener('input', (e) => {
-    if (!e.isComposing) takeTyped();
+    if (e.isComposing) showComposing();
+    else takeTyped();
   });
   typing.addEventListener('compositionend', takeTyped);
   typing.addEventListener('focus', () => pc.classList.add('typing'));
@@ -305,6 +323,7 @@
     screen.focus();
     if (e.button !== 0) return;
     e.preventDefault();
+    if (typing.value) takeTyped();
     const at = pictureAt(e);
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
     push({ kind: kinds.leftPress, modifiers: modifiersOf(e) });
@@ -450,6 +469,8 @@
     }
     shownRows = rows;
     shownCursor = cursor;
+    cursorCell = cursor;
+    showComposing();
     mirrorChartNote.hidden = true;
     showLines(rows.filter(Boolean));
   }
@@ -458,6 +479,8 @@
     const lines = bytes.length ? cp866.decode(bytes).split('\n').map(cleanLine).filter(Boolean) : [];
     shownRows = [];
     shownCursor = -1;
+    cursorCell = -1;
+    showComposing();
     const chart = lines.length > 0;
     mirrorChartNote.hidden = !chart;
     if (!chart) lines.push(say(stats.frames <= 1 ? 'openingPicture' : 'picture'));

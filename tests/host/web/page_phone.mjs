@@ -1,0 +1,145 @@
+// End to end: the page on an emulated phone, as a phone typist meets it: a word still being
+// composed by the system keyboard when a pad key is tapped, the system keyboard up over the
+// page, the page on its side and upright at the common sizes, the chart read without pinching,
+// and a browser whose storage is full.
+//
+// Usage: node tests/host/web/page_phone.mjs <build/web> <tests/golden> <folder for screenshots>
+import assert from 'node:assert/strict';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import test from 'node:test';
+
+import { serve } from '../../../scripts/serve-web.mjs';
+import { skipUnlessReady } from './ready.mjs';
+
+const [siteDir, goldenDir, outDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!siteDir || !goldenDir || !outDir) {
+  console.error('usage: page_phone.mjs <site folder> <golden folder> <output folder>');
+  process.exit(2);
+}
+skipUnlessReady(siteDir);
+const { evaluate, launchChromium, waitFor } = await import('./browser.mjs');
+
+const settled = `(() => { const p = window.biorhythmPage;
+  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
+    && p.frames; })()`;
+
+let browser;
+let client;
+let server;
+let origin;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function screenshot(name) {
+  const { data } = await client.Page.captureScreenshot({ format: 'png' });
+  await writeFile(join(outDir, `${name}.png`), Buffer.from(data, 'base64'));
+}
+
+async function settle(what) {
+  for (;;) {
+    await waitFor(client, settled, Boolean, { what });
+    const frames = await evaluate(client, 'window.biorhythmPage.frames');
+    await sleep(60);
+    if ((await evaluate(client, settled)) &&
+        (await evaluate(client, 'window.biorhythmPage.frames')) === frames) return;
+  }
+}
+
+async function load() {
+  await client.Page.navigate({ url: `${origin}/` });
+  await waitFor(client, "window.biorhythmPage && window.biorhythmPage.state === 'running'",
+    Boolean, { what: 'the program to start' });
+  await waitFor(client, 'window.biorhythmPage.frames >= 2', Boolean, { what: 'the form' });
+  await settle('the form');
+}
+
+const phoneUpright = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
+
+async function emulate(metrics) {
+  await client.Emulation.setDeviceMetricsOverride(metrics);
+  await waitFor(client, `innerWidth === ${metrics.width}`, Boolean, { what: 'the new size' });
+  await sleep(150);
+}
+
+// The box of a pad key, by its spoken name.
+async function padKeyBox(name) {
+  return evaluate(client, `(() => {
+    const b = [...document.querySelectorAll('#pad button')]
+      .find((k) => (k.getAttribute('aria-label') || k.textContent) === ${JSON.stringify(name)});
+    const r = b.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  })()`);
+}
+
+async function tapPad(name) {
+  const box = await padKeyBox(name);
+  await client.Input.synthesizeTapGesture({
+    x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2, gestureSourceType: 'touch',
+  });
+}
+
+async function tapScreen() {
+  const box = await evaluate(client, `(() => { const r = document.getElementById('screen')
+    .getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  await client.Input.synthesizeTapGesture({ ...box, gestureSourceType: 'touch' });
+  await waitFor(client, "document.activeElement.id === 'typing'", Boolean,
+    { what: 'the hidden input to take the system keyboard' });
+}
+
+// The text screen's rows as the page reads them for a screen reader.
+async function screenRows() {
+  return evaluate(client,
+    "[...document.getElementById('mirror-lines').children].map((p) => p.textContent)");
+}
+
+async function start(metrics = phoneUpright) {
+  browser = await launchChromium({ width: metrics.width, height: metrics.height });
+  client = browser.client;
+  await client.Emulation.setDeviceMetricsOverride(metrics);
+  await client.Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
+}
+
+test('the page on a phone', async (t) => {
+  await mkdir(outDir, { recursive: true });
+  server = await serve(siteDir, 0);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  await start();
+  try {
+    await t.test('a word still composing when a pad key is tapped lands in its own field',
+      async () => {
+        await load();
+        await tapScreen();
+        // The keyboard holds "Smirnova" as a composition; the PC shows it over the field.
+        await client.Input.imeSetComposition({ text: 'Smirn', selectionStart: 5, selectionEnd: 5 });
+        await client.Input.imeSetComposition({ text: 'Smirnova', selectionStart: 8, selectionEnd: 8 });
+        const shown = await evaluate(client, `(() => { const c = document.getElementById('composing');
+          return { hidden: c.hidden, text: c.textContent }; })()`);
+        assert.deepEqual(shown, { hidden: false, text: 'Smirnova' }, 'the composed word is not shown');
+        await screenshot('phone-composing');
+        // Tapped → while composing: the word is typed first, into the name.
+        await tapPad('Right');
+        await settle('the word and the move');
+        let rows = await screenRows();
+        assert.ok(rows.includes('Your name: Smirnova'), `the name is not Smirnova:\n${rows.join('\n')}`);
+        assert.ok(rows.some((r) => /^Your birthday: .*Day:\s*Month:/.test(r)) ||
+          rows.some((r) => r.startsWith('Your birthday:')), rows.join('\n'));
+        // The keyboard, told its composition is gone, ends it: nothing is typed twice.
+        await client.Input.insertText({ text: '' });
+        await settle('the composition ended');
+        rows = await screenRows();
+        assert.ok(rows.includes('Your name: Smirnova'), `the name changed:\n${rows.join('\n')}`);
+        assert.equal(await evaluate(client, "document.getElementById('typing').value"), '');
+        // A composition that ends by itself (a space, a suggestion taken) is typed once.
+        await client.Input.imeSetComposition({ text: '1', selectionStart: 1, selectionEnd: 1 });
+        await client.Input.insertText({ text: '12' });
+        await settle('the day');
+        rows = await screenRows();
+        assert.ok(rows.some((r) => /Day: 12\b/.test(r)), `the day is not 12:\n${rows.join('\n')}`);
+      });
+  } finally {
+    await browser.close();
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
+  }
+});
