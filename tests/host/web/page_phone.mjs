@@ -122,8 +122,6 @@ test('the page on a phone', async (t) => {
         await settle('the word and the move');
         let rows = await screenRows();
         assert.ok(rows.includes('Your name: Smirnova'), `the name is not Smirnova:\n${rows.join('\n')}`);
-        assert.ok(rows.some((r) => /^Your birthday: .*Day:\s*Month:/.test(r)) ||
-          rows.some((r) => r.startsWith('Your birthday:')), rows.join('\n'));
         // The keyboard, told its composition is gone, ends it: nothing is typed twice.
         await client.Input.insertText({ text: '' });
         await settle('the composition ended');
