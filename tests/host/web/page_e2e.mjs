@@ -685,8 +685,14 @@ test('the browser build on a phone, by touch alone', async (t) => {
         assert.ok(found.includes(text),
           `"${text}" of the chart is not in the accessibility tree:\n${found.join('\n')}`);
       }
-      assert.ok(found.some((t) => /numbers, day by day, are in the bio\.tab view/.test(t)),
-        'nothing points to the numbers');
+      // The numbers day by day, as a table beside the chart: the report's, a row a day.
+      const table = await evaluate(client, `[...document.querySelectorAll('#chart-numbers tr')]
+        .map((r) => [...r.cells].map((c) => c.textContent).join(' '))`);
+      assert.deepEqual(table, ['Date Intellectual Emotional Physical Tonus',
+        '29 January 1991 -18 +62 -13 +10', '30 January 1991 0 +43 -39 +1',
+        '31 January 1991 +18 +22 -63 -7', '1 February 1991 +37 0 -81 -14',
+        '2 February 1991 +54 -22 -94 -20', '3 February 1991 +69 -43 -99 -24']);
+      assert.ok(found.includes("The chart's numbers, day by day, in per cent"), 'no table named');
       await tapPad('Space');
       shown = await settle(shown, 'the form after the chart');
       await expectCanvas('form_worked_example.png');
