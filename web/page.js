@@ -17,7 +17,16 @@
     scriptFailed: tr('The program file biorhythm.js could not be loaded.'),
     couldNotStart: tr('biorhythm could not start: {what}'),
     stopped: tr('biorhythm stopped: {what}'),
-    notKept: tr("This run's bio.tab could not be kept in the browser: {error}"),
+    notKept: tr("This run's bio.tab could not be kept in this browser ({error}): download it " +
+      'before you leave the page.'),
+    noReason: tr('the browser gave no reason'),
+    keptUntilDeleted: tr('Each run starts by emptying bio.tab; the page keeps the files of ' +
+      'earlier runs in this browser until you delete them.'),
+    keptWhileRoom: tr('Each run starts by emptying bio.tab; the page keeps the files of earlier ' +
+      'runs in this browser while it has room, but the browser may remove them to make room: ' +
+      'download those you need.'),
+    downloadRun: tr('Download the bio.tab of the run of {when}'),
+    deleteRun: tr('Delete the run of {when}'),
     runsUnreadable: tr('The earlier runs could not be read: {error}'),
     noDatabase: tr('Earlier runs cannot be kept in this browser ({error}); ' +
       'download bio.tab before you leave the page.'),
@@ -54,6 +63,9 @@
   const resultView = byId('result-view');
   const runsList = byId('runs');
   const runsNote = byId('runs-note');
+  const notKeptNote = byId('not-kept');
+  const notKeptText = byId('not-kept-text');
+  const notKeptDownload = byId('not-kept-download');
   const deletedNote = byId('deleted');
   const deletedText = byId('deleted-text');
   const undoButton = byId('undo');
@@ -675,6 +687,7 @@
   let currentRun = null;
   let resultSignature = null;
   let database = null;
+  let storeFailed = null;  // why there is no store, when the browser refused one
   let objectUrls = [];
   let lastDeleted = null;
 
@@ -701,16 +714,34 @@
     });
   }
 
+  // A run that could not be kept is said beside the screen, where the person is looking, at
+  // once to a screen reader, with the download that keeps it; the next good save takes it away.
+  function notKept(error) {
+    const reason = (error && (error.message || error.name)) || say('noReason');
+    notKeptText.textContent = say('notKept', { error: reason });
+    notKeptNote.hidden = false;
+    runsNote.textContent = notKeptText.textContent;
+  }
+  notKeptDownload.addEventListener('click', () => {
+    if (currentRun) download(currentRun.bytes, 'bio.tab');
+  });
+
   function saveRun(run) {
-    if (!database) return Promise.resolve();
+    if (!database) {
+      if (currentRun && currentRun.id === run.id && storeFailed) notKept(storeFailed);
+      return Promise.resolve();
+    }
     const record = { id: run.id, started: run.started, bytes: run.bytes };
     const size = run.bytes.length;
     return storeRequest('readwrite', (store) => store.put(record))
       .then(() => {
-        if (currentRun && currentRun.id === run.id) stats.savedSize = size;
+        if (currentRun && currentRun.id === run.id) {
+          stats.savedSize = size;
+          notKeptNote.hidden = true;
+        }
       })
       .catch((error) => {
-        runsNote.textContent = say('notKept', { error });
+        if (currentRun && currentRun.id === run.id) notKept(error);
       });
   }
 
@@ -757,9 +788,11 @@
         link.download = 'bio.tab';
         link.textContent = say('download');
         link.className = 'earlier-download';
+        link.setAttribute('aria-label', say('downloadRun', { when: whenOf(run) }));
         const remove = document.createElement('button');
         remove.type = 'button';
         remove.textContent = say('delete');
+        remove.setAttribute('aria-label', say('deleteRun', { when: whenOf(run) }));
         remove.addEventListener('click', async () => {
           await storeRequest('readwrite', (store) => store.delete(run.id));
           lastDeleted = run;
@@ -945,7 +978,29 @@
       database = await openDatabase();
     } catch (error) {
       database = null;
+      storeFailed = error;
       runsNote.textContent = say('noDatabase', { error });
+    }
+    if (database) {
+      // Without persistence the browser may empty the store when it runs short of space; the
+      // note says which of the two this browser grants.
+      let persisted = false;
+      try {
+        persisted = !!(navigator.storage && navigator.storage.persist &&
+          (await navigator.storage.persisted() || await navigator.storage.persist()));
+      } catch {
+        persisted = false;
+      }
+      stats.persisted = persisted;
+      // Closed by the browser (its data cleared while the page is open): nothing more is kept.
+      database.onclose = () => {
+        database = null;
+        const error = new Error(tr('the browser closed its store'));
+        storeFailed = error;
+        runsNote.textContent = say('noDatabase', { error: error.message });
+        if (currentRun && currentRun.bytes.length) notKept(error);
+      };
+      runsNote.textContent = say(persisted ? 'keptUntilDeleted' : 'keptWhileRoom');
     }
     await showEarlierRuns();
     const script = document.createElement('script');

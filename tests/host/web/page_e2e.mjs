@@ -483,6 +483,14 @@ test('the browser build at a desk, end to end', async (t) => {
       await waitFor(client, "document.querySelectorAll('#runs li').length === 2", Boolean,
         { what: 'the earlier runs listed' });
       await screenshot('8-reloaded');
+      // Each earlier run's controls say which run they act on.
+      const names = await evaluate(client, `[...document.querySelectorAll('#runs li')].map((li) =>
+        [li.querySelector('time').textContent, li.querySelector('a').getAttribute('aria-label'),
+          li.querySelector('button').getAttribute('aria-label')])`);
+      for (const [when, download, remove] of names) {
+        assert.equal(download, `Download the bio.tab of the run of ${when}`);
+        assert.equal(remove, `Delete the run of ${when}`);
+      }
       assert.deepEqual(await downloadBy('#runs li:nth-child(1) a'),
         await golden('report', 'two_requests.tab'));
       assert.deepEqual(await downloadBy('#runs li:nth-child(2) a'),

@@ -93,6 +93,17 @@ async function screenRows() {
     "[...document.getElementById('mirror-lines').children].map((p) => p.textContent)");
 }
 
+// The worked example's request, typed as on a phone: the system keyboard and the pad's →.
+async function typeRequest() {
+  await tapScreen();
+  await client.Input.insertText({ text: 'John Smith' });
+  for (const part of ['1', '1', '1960', '29', '1', '1991', '3', '2', '1991']) {
+    await tapPad('Right');
+    await client.Input.insertText({ text: part });
+  }
+  await settle('the request typed');
+}
+
 async function start(metrics = phoneUpright) {
   browser = await launchChromium({ width: metrics.width, height: metrics.height });
   client = browser.client;
@@ -134,6 +145,47 @@ test('the page on a phone', async (t) => {
         await settle('the day');
         rows = await screenRows();
         assert.ok(rows.some((r) => /Day: 12\b/.test(r)), `the day is not 12:\n${rows.join('\n')}`);
+      });
+
+    await t.test('a run the full storage cannot keep is said under the screen, with its download',
+      async () => {
+        const downloadDir = join(outDir, 'downloads');
+        await mkdir(downloadDir, { recursive: true });
+        const downloads = new Map();
+        client.Browser.downloadProgress(({ guid, state }) => downloads.set(guid, state === 'completed'));
+        await client.Browser.setDownloadBehavior({ behavior: 'allowAndName', downloadPath: downloadDir,
+          eventsEnabled: true });
+        await client.Storage.overrideQuotaForOrigin({ origin, quotaSize: 2000 });
+        await load();
+        assert.equal(await evaluate(client, "document.getElementById('not-kept').hidden"), true);
+        await typeRequest();
+        await tapPad('Enter');
+        await waitFor(client, "!document.getElementById('not-kept').hidden", Boolean,
+          { what: 'the run said not kept' });
+        const note = await evaluate(client, `(() => { const n = document.getElementById('not-kept');
+          const r = n.getBoundingClientRect();
+          return { text: n.textContent.replace(/\\s+/g, ' ').trim(), role: n.getAttribute('role'),
+            top: r.top, bottom: r.bottom, height: innerHeight,
+            runsNote: document.getElementById('runs-note').textContent };
+          })()`);
+        assert.match(note.text, /could not be kept in this browser \(.*quota.*\)/i, note.text);
+        assert.doesNotMatch(note.text, /null/);
+        assert.equal(note.role, 'alert', 'not announced');
+        assert.ok(note.top >= 0 && note.bottom <= note.height, `the note is at ${note.top}-${note.bottom}`);
+        assert.doesNotMatch(note.runsNote, /until you delete them/, 'the note says the run is kept');
+        await screenshot('phone-not-kept');
+        const box = await evaluate(client, `(() => { const r = document.getElementById('not-kept-download')
+          .getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        const before = new Set(downloads.keys());
+        // Touch events, which the browser follows with the click that presses the button.
+        await client.Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [box] });
+        await client.Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+        const saved = await waitFor(client, 'true', () => [...downloads]
+          .some(([guid, done]) => done && !before.has(guid)), { what: 'the download' })
+          .then(() => [...downloads].find(([guid, done]) => done && !before.has(guid))[0]);
+        assert.deepEqual(await readFile(join(downloadDir, saved)),
+          await readFile(join(goldenDir, 'report', 'worked_example.tab')));
+        await client.Storage.overrideQuotaForOrigin({ origin });
       });
   } finally {
     await browser.close();
