@@ -48,6 +48,7 @@
 
   const byId = (id) => document.getElementById(id);
   const pc = byId('pc');
+  const monitor = byId('monitor');
   const screen = byId('screen');
   const typing = byId('typing');
   const spoken = byId('spoken');
@@ -266,8 +267,42 @@
     else takeTyped();
   });
   typing.addEventListener('compositionend', takeTyped);
-  typing.addEventListener('focus', () => pc.classList.add('typing'));
-  typing.addEventListener('blur', () => pc.classList.remove('typing'));
+  typing.addEventListener('focus', () => {
+    pc.classList.add('typing');
+    fitToKeyboard();
+  });
+  typing.addEventListener('blur', () => {
+    pc.classList.remove('typing');
+    fitToKeyboard();
+  });
+
+  // The system keyboard covers the lower part of the page: the layout viewport shrinks under it
+  // (interactive-widget=resizes-content) or only the visual one does. Either way the visible
+  // height is less than the tallest seen at this width; while it is, and the hidden input has
+  // the focus, the page keeps the key pad just above the keyboard and the screen above the pad
+  // (page.css, body.keyboard-up).
+  const tallestAt = new Map();
+  function fitToKeyboard() {
+    const view = window.visualViewport;
+    const visible = view ? view.height : innerHeight;
+    const tallest = Math.max(tallestAt.get(innerWidth) || 0, innerHeight);
+    tallestAt.set(innerWidth, tallest);
+    const up = document.activeElement === typing && tallest - visible > 80;
+    const root = document.documentElement.style;
+    root.setProperty('--visible', `${visible}px`);
+    root.setProperty('--covered',
+      `${Math.max(0, innerHeight - visible - (view ? view.offsetTop : 0))}px`);
+    if (up !== document.body.classList.contains('keyboard-up')) {
+      document.body.classList.toggle('keyboard-up', up);
+    }
+    stats.keyboardUp = up;
+    if (up) window.scrollTo(0, window.scrollY + monitor.getBoundingClientRect().top);
+  }
+  if (window.visualViewport) {
+    visualViewport.addEventListener('resize', fitToKeyboard);
+    visualViewport.addEventListener('scroll', fitToKeyboard);
+  }
+  window.addEventListener('resize', fitToKeyboard);
 
   // A paste (Ctrl+V, a phone's Paste) types its first line.
   pc.addEventListener('paste', (e) => {
@@ -340,12 +375,40 @@
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
     push({ kind: kinds.leftPress, modifiers: modifiersOf(e) });
   });
-  // The end of a touch opens the system keyboard (it comes before a click, if one comes).
+  // The end of a touch opens the system keyboard (it comes before a click, if one comes). On a
+  // chart, which takes no typing, on a phone upright, it shows the chart full screen on its
+  // side instead, readable without pinching; the chart's end leaves full screen again.
+  let fullScreenForChart = false;
+  function chartFullScreen() {
+    if (!chartShown || !matchMedia('(orientation: portrait)').matches ||
+        !document.fullscreenEnabled || document.fullscreenElement) return false;
+    fullScreenForChart = true;
+    screen.focus();  // the system keyboard goes down: the chart takes the display
+    monitor.requestFullscreen({ navigationUI: 'hide' })
+      .then(() => window.screen.orientation && window.screen.orientation.lock &&
+        window.screen.orientation.lock('landscape').catch(() => {}))
+      .catch(() => {
+        fullScreenForChart = false;
+      });
+    return true;
+  }
+  function chartEnded() {
+    if (!fullScreenForChart) return;
+    fullScreenForChart = false;
+    if (window.screen.orientation && window.screen.orientation.unlock) {
+      try {
+        window.screen.orientation.unlock();
+      } catch {
+        // not locked
+      }
+    }
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }
   screen.addEventListener('pointerup', (e) => {
-    if (e.pointerType !== 'mouse') typing.focus();
+    if (e.pointerType !== 'mouse' && !chartFullScreen()) typing.focus();
   });
   screen.addEventListener('click', () => {
-    if (lastPointerType !== 'mouse') typing.focus();
+    if (lastPointerType !== 'mouse' && !fullScreenForChart) typing.focus();
   });
   screen.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -593,6 +656,8 @@
       chartShown = false;
       showChartNumbers();
     }
+    document.body.dataset.screen = 'text';
+    chartEnded();
     showLines(rows.filter(Boolean));
   }
 
@@ -673,6 +738,8 @@
     showComposing();
     const chart = lines.length > 0;
     chartShown = chart;
+    document.body.dataset.screen = chart ? 'chart' : 'picture';
+    if (!chart) chartEnded();
     showChartNumbers();
     if (!chart) lines.push(say(stats.frames <= 1 ? 'openingPicture' : 'picture'));
     showLines(lines);
@@ -847,7 +914,6 @@
 
   // ---- full screen: the PC and its keys alone
 
-  const monitor = byId('monitor');
   if (document.fullscreenEnabled && monitor.requestFullscreen) {
     fullScreenButton.hidden = false;
     fullScreenButton.textContent = say('fullScreen');

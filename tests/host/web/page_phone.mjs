@@ -147,8 +147,105 @@ test('the page on a phone', async (t) => {
         assert.ok(rows.some((r) => /Day: 12\b/.test(r)), `the day is not 12:\n${rows.join('\n')}`);
       });
 
+    // Upright and on its side, with the system keyboard down and up (about what a phone's
+    // takes: 336 px of 844, 280 of 640; on its side about half the height). With it up the
+    // layout viewport shrinks, as interactive-widget=resizes-content makes it.
+    const sizes = [
+      { width: 390, height: 844, keyboard: 336 }, { width: 360, height: 640, keyboard: 280 },
+      { width: 844, height: 390, keyboard: 200 }, { width: 640, height: 360, keyboard: 190 },
+      { width: 568, height: 320, keyboard: 170 },
+    ];
+    const needed = ['Left', 'Right', 'Enter', 'Backspace'];
+    for (const size of sizes) {
+      await t.test(`at ${size.width}x${size.height} nothing scrolls sideways, every label is in ` +
+        'its key, and the keys a request needs stay above the system keyboard', async () => {
+        const metrics = { ...phoneUpright, width: size.width, height: size.height };
+        await emulate(metrics);
+        await load();
+        const layout = `(() => ({
+          scrollWidth: document.documentElement.scrollWidth, width: innerWidth,
+          height: innerHeight, keyboardUp: !!window.biorhythmPage.keyboardUp,
+          keys: [...document.querySelectorAll('#pad button')].filter((b) => b.offsetParent)
+            .map((b) => { const r = b.getBoundingClientRect();
+              const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+              return { name: b.getAttribute('aria-label') || b.textContent, top: r.top,
+                bottom: r.bottom, left: r.left, right: r.right,
+                inside: b.scrollWidth <= b.clientWidth && b.scrollHeight <= b.clientHeight,
+                seen: at === b || b.contains(at) }; }),
+          screen: (() => { const r = document.getElementById('screen').getBoundingClientRect();
+            return { top: r.top, bottom: r.bottom, width: r.width, height: r.height }; })(),
+        }))()`;
+        const down = await evaluate(client, layout);
+        await screenshot(`phone-${size.width}x${size.height}`);
+        assert.ok(down.scrollWidth <= down.width, `the page is ${down.scrollWidth} px wide`);
+        for (const key of down.keys) {
+          assert.ok(key.inside, `the label of ${key.name} is outside its key`);
+          assert.ok(key.right - key.left >= 44 && key.bottom - key.top >= 44, `${key.name} is small`);
+        }
+        await tapScreen();
+        await emulate({ ...metrics, height: size.height - size.keyboard });
+        await waitFor(client, 'window.biorhythmPage.keyboardUp', Boolean, { what: 'the keyboard up' });
+        await sleep(100);
+        const up = await evaluate(client, layout);
+        await screenshot(`phone-${size.width}x${size.height}-keyboard`);
+        assert.ok(up.scrollWidth <= up.width, `with the keyboard up the page is ${up.scrollWidth} px wide`);
+        for (const name of needed) {
+          const key = up.keys.find((k) => k.name === name);
+          assert.ok(key && key.top >= 0 && key.bottom <= up.height && key.seen,
+            `${name} is not visible above the keyboard: ${JSON.stringify(key)} in ${up.height}`);
+        }
+        assert.ok(up.screen.top >= -1 && up.screen.height >= 120,
+          `the screen is ${JSON.stringify(up.screen)}`);
+        // The pad still types with the keyboard up: → moves to the birth day.
+        await tapPad('Right');
+        await settle('the move');
+        assert.equal(await evaluate(client, "document.activeElement.id"), 'typing');
+        await emulate(metrics);
+      });
+    }
+
+    await t.test('a chart on its side takes the height; upright, a tap shows it full screen',
+      async () => {
+        await emulate({ ...phoneUpright, width: 640, height: 360 });
+        await load();
+        await typeRequest();
+        await tapPad('Enter');
+        await waitFor(client, "document.body.dataset.screen === 'chart'", Boolean, { what: 'the chart' });
+        await settle('the chart');
+        const box = await evaluate(client, `(() => { const r = document.getElementById('screen')
+          .getBoundingClientRect(); return { top: r.top, bottom: r.bottom, height: r.height,
+          width: document.documentElement.scrollWidth }; })()`);
+        await screenshot('phone-chart-640x360');
+        assert.ok(box.height >= 340 && box.bottom <= 360, `the chart is ${JSON.stringify(box)}`);
+        assert.ok(box.width <= 640, 'the page scrolls sideways');
+        const keys = await evaluate(client, `[...document.querySelectorAll('#pad button')]
+          .filter((b) => b.offsetParent).map((b) => b.getAttribute('aria-label') || b.textContent)`);
+        assert.deepEqual(keys.sort(), ['Esc', 'F1', 'Space']);
+        await emulate(phoneUpright);
+        await screenshot('phone-chart-upright');
+        const centre = await evaluate(client, `(() => { const r = document.getElementById('screen')
+          .getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        await client.Input.synthesizeTapGesture({ ...centre, gestureSourceType: 'touch' });
+        await waitFor(client, "document.fullscreenElement && document.fullscreenElement.id", Boolean,
+          { what: 'full screen' });
+        await sleep(200);
+        await screenshot('phone-chart-full-screen');
+        assert.notEqual(await evaluate(client, 'document.activeElement.id'), 'typing',
+          'the tap opened the keyboard over the chart');
+        // (Headless Chromium refuses tap gestures in full screen; touch events it takes.)
+        const space = await padKeyBox('Space');
+        await client.Input.dispatchTouchEvent({ type: 'touchStart',
+          touchPoints: [{ x: (space.left + space.right) / 2, y: (space.top + space.bottom) / 2 }] });
+        await client.Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+        await waitFor(client, '!document.fullscreenElement', Boolean, { what: 'full screen left' });
+        await settle('the form');
+      });
+
     await t.test('a run the full storage cannot keep is said under the screen, with its download',
       async () => {
+        // A browser of its own: the quota is the origin's from the start.
+        await browser.close();
+        await start();
         const downloadDir = join(outDir, 'downloads');
         await mkdir(downloadDir, { recursive: true });
         const downloads = new Map();
