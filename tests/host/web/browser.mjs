@@ -14,21 +14,24 @@ function sleep(ms) {
 }
 
 // Starts Chromium on about:blank and connects to its page. close() ends both and removes the
-// profile. `extraArgs` are Chromium's own switches (--lang=ru, say).
-export async function launchChromium({ width = 1280, height = 800, extraArgs = [] } = {}) {
+// profile. `extraArgs` are Chromium's own switches (--lang=ru, say); `headless: false` opens a
+// window on the DISPLAY of `env` (a screen reader's test needs one), `app: true` one without an
+// address bar to take the focus.
+export async function launchChromium({ width = 1280, height = 800, extraArgs = [], headless = true,
+  app = false, env = process.env } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    ...(headless ? ['--headless'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-default-apps', '--disable-extensions', '--mute-audio',
     `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
-    ...extraArgs, 'about:blank',
+    ...extraArgs, app ? '--app=about:blank' : 'about:blank',
   ];
   // Chromium's sandbox refuses to start as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
   // A process group of its own, so that close() ends Chromium's helper processes too: one left
   // behind keeps writing into the profile and keeps this test's process alive.
-  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true, env });
   let log = '';
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
