@@ -1,4 +1,5 @@
-# Front door: `make run` builds and starts biorhythm, `make test` builds and runs every test.
+# Front door: `make run` builds and starts biorhythm, `make test` builds and runs every test,
+# `make check` runs the unit suites alone.
 # Each target first installs (or names) only the Debian packages its own purpose needs.
 JOBS ?= $(shell nproc)
 # The build's own make runs stay quiet about the folders they enter.
@@ -8,8 +9,8 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 DEPS = @scripts/install-deps.sh
 
-.PHONY: all deps build release run debug-run install test asan fuzz bench bench-web screenshots \
-	format format-check layers clean web web-serve fresh-check po
+.PHONY: all deps build release run debug-run install test check asan fuzz bench bench-web screenshots \
+	format format-check shellcheck layers clean web web-serve fresh-check po
 
 all: build
 
@@ -44,15 +45,17 @@ debug-run: build
 install: release
 	cmake --install build/release --prefix $(PREFIX)
 
-# The Debian package build/deb/biorhythm_<version>_<arch>.deb: the release build with Debian's
-# flags, installed to /usr and packed by CPack (scripts/build-deb.sh).
+# The Debian packages build/deb/biorhythm_<version>_<arch>.deb (the terminal program) and
+# biorhythm-window_<version>_<arch>.deb: the release build with Debian's flags, installed to /usr
+# and packed by CPack, one package a component (scripts/build-deb.sh).
 .PHONY: deb deb-check
 deb:
 	$(DEPS) build package
 	scripts/build-deb.sh $(JOBS)
 
-# The package checked: lintian, its files, manual page, desktop entry and AppStream metadata; as
-# root also installed with apt-get, run and purged (scripts/check-deb.sh).
+# Both packages checked: lintian, their files, copyright, manual page, desktop entry and AppStream
+# metadata; as root also installed with apt-get in a fresh root, run and purged
+# (scripts/check-deb.sh, which finds the window package beside the first).
 deb-check: deb
 	scripts/check-deb.sh build/deb/biorhythm_*.deb
 
@@ -74,6 +77,13 @@ test:
 	$(build_web)
 	ctest --preset ci -j $(JOBS)
 
+# The fast loop: the ci build's unit suites alone (the CTest label unit), in seconds.
+check:
+	$(DEPS) build unit
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset unit -j $(JOBS)
+
 # build/web: index.html, biorhythm.js and .wasm (opening picture packed in); static files only.
 web:
 	$(DEPS) build web
@@ -89,7 +99,8 @@ asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The fuzz build compiles every suite with clang too; its tests run before the fuzzers do.
+# The fuzz build compiles every suite with clang too (the asan build runs them); it runs each
+# fuzz target over its seeds, then fuzzes.
 fuzz:
 	$(DEPS) build test fuzz
 	cmake --preset fuzz >/dev/null
@@ -123,12 +134,18 @@ format-check:
 	$(DEPS) check
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# Every shell script (sourced ones followed, per .shellcheckrc).
+shellcheck:
+	$(DEPS) check
+	git ls-files '*.sh' .ci/run | xargs shellcheck
+
 # Every include and every folder library's link points down the layers (matrix in the script).
 layers:
 	$(DEPS) check
 	scripts/check-layers.py
 
-# The README's two commands on a new Debian 12 root that has only make and git (debootstrap).
+# The README's two commands on a new Debian 12 root that has only make and git (debootstrap), with
+# no LANG, as root and as a user (as root: scripts/fresh-machine-check.sh).
 fresh-check:
 	scripts/fresh-machine-check.sh
 

@@ -2,7 +2,8 @@
 """The speed table: each figure of `make bench` beside its reference and their ratio.
 
 Usage: scripts/bench-summary.py FOLDER, where FOLDER holds the Google Benchmark JSON files and
-terminal.json (scripts/bench-terminal.sh with BENCH_JSON). The ratio is the figure to compare
+terminal.json, window.json and report.json (scripts/bench-terminal.sh, bench-window.sh and
+bench-report.sh with BENCH_JSON). The ratio is the figure to compare
 between runs: a busy machine slows the work and its reference alike.
 """
 import glob
@@ -35,7 +36,16 @@ ROWS = [
      "memcpy of the pixels and the bytes", "-"),
     ("start to the opening picture shown",
      ("terminal", "startup_ms"), ("terminal", "startup_reference_ms"),
-     "cat of the same bytes in a pty", "<= 10 ms"),
+     "cat of the same bytes in a pty", "<= 1.5x"),
+    ("a 366-day --report, one process (pairwise ratio)",
+     ("report", "report_ms"), ("report", "report_cat_ms"),
+     "cat of the same bytes", "<= 1.2x"),
+    ("the same with --chart",
+     ("report", "chart_ms"), ("report", "report_cat_ms"),
+     "cat of the report's bytes", "<= 5 ms"),
+    ("window: start to the first frame (pairwise ratio)",
+     ("window", "start_ms"), ("window", "dosbox_start_ms"),
+     "DOSBox's first frame (its banner)", "<= 0.75x"),
     ("peak memory at the form, terminal host",
      ("terminal", "peak_mib"), ("terminal", "peak_reference_mib"),
      "cat in a pty", "<= 6 MiB"),
@@ -45,12 +55,13 @@ UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load(folder):
-    figures = {"bench": {}, "terminal": {}}
+    figures = {"bench": {}, "terminal": {}, "window": {}, "report": {}}
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
         with open(path) as f:
             data = json.load(f)
-        if os.path.basename(path) == "terminal.json":
-            figures["terminal"] = data
+        stem = os.path.basename(path)[:-len(".json")]
+        if stem in ("terminal", "window", "report"):
+            figures[stem] = data
             continue
         # The median of the repetitions where there are some, else the one run.
         for b in data.get("benchmarks", []):
@@ -78,12 +89,18 @@ def main():
         value = figures[source].get(name)
         reference = figures[source].get(ref_name)
         unit = " MiB" if name.endswith("_mib") else " ms" if name.endswith("_ms") else ""
-        if source == "terminal":
+        if source != "bench":
             now = "-" if value is None else f"{value:.1f}{unit}"
             ref = "-" if reference is None else f"{reference:.2f}{unit}"
         else:
             now, ref = nanoseconds(value), nanoseconds(reference)
-        ratio = "-" if not value or not reference else f"{value / reference:.1f}x"
+        # The pair-by-pair ratio where the script took one, else the ratio of the medians.
+        pairwise = {"startup_ms": "startup_ratio", "chart_ms": "chart_ratio",
+                    "report_ms": "report_ratio", "start_ms": "start_ratio"}.get(name)
+        if source != "bench" and pairwise in figures[source] and (source, name) != ("report", "chart_ms"):
+            ratio = f"{figures[source][pairwise]:.2f}x"
+        else:
+            ratio = "-" if not value or not reference else f"{value / reference:.1f}x"
         lines.append((work, now, ref, ratio, ref_what, goal))
     widths = [max(len(row[i]) for row in lines) for i in range(len(lines[0]))]
     for i, row in enumerate(lines):

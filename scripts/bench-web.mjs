@@ -6,6 +6,7 @@
 // figures; asserts nothing.
 //
 // Usage: scripts/bench-web.mjs [build/web] [loads, default 5] [idle seconds, default 10]
+// With BENCH_WEB_VIEW=phone the tab is a phone's: 390x844 CSS pixels at device pixel ratio 3.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 
 import { evaluate, launchChromium, pressKey, typeText, waitFor } from '../tests/host/web/browser.mjs';
@@ -14,6 +15,10 @@ import { serve } from './serve-web.mjs';
 const siteDir = process.argv[2] || 'build/web';
 const loads = Number(process.argv[3] || 5);
 const idleSeconds = Number(process.argv[4] || 10);
+const phone = process.env.BENCH_WEB_VIEW === 'phone';
+const view = phone
+  ? { width: 390, height: 844, extraArgs: ['--force-device-scale-factor=3'] }
+  : { width: 1280, height: 800 };
 
 const ticksPerSecond = 100;  // USER_HZ of /proc/<pid>/stat on Linux
 
@@ -84,7 +89,7 @@ const settled = `(() => { const p = window.biorhythmPage;
 async function main() {
   const server = await serve(siteDir, 0);
   const origin = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launchChromium({ width: 1280, height: 800 });
+  const browser = await launchChromium(view);
   const { client } = browser;
   try {
     // An empty tab first: what the browser itself uses while nothing happens.
@@ -171,7 +176,8 @@ async function main() {
     console.log(`load to the opening picture:   ${summary(toOpening)}`);
     console.log(`load to the form (after the opening picture's own 4 s): ${summary(toForm)}`);
     console.log(`key to canvas drawn:           ${summary(toDraw, 'ms', 2)}`);
-    console.log(`key to next frame painted:     ${summary(toPaint, 'ms', 2)}`);
+    console.log(`key to next frame painted:     ${summary(toPaint, 'ms', 2)} ` +
+      `(${view.width}x${view.height}${phone ? ' at device pixel ratio 3' : ''})`);
     console.log(`Enter to chart drawn (365 days, ${reportSize} bytes of report): ${chart.toFixed(1)} ms`);
     console.log(`idle CPU over ${idleSeconds} s, all Chromium processes: form shown ` +
       `${idle.processes.toFixed(2)} %, empty tab ${blank.processes.toFixed(2)} %`);

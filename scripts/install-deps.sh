@@ -154,17 +154,24 @@ if [[ $(id -u) -ne 0 ]]; then
     if [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 && ${#missing_locales[@]} -eq 0 ]]; then
         exit 0
     fi
-    if [[ ${#missing[@]} -eq 0 && ${#unresolved[@]} -eq 0 ]]; then
-        echo "biorhythm (${purposes[*]}) needs these locales: ${missing_locales[*]}" >&2
-        echo "Generate them as root, then run make again: sudo scripts/install-deps.sh ${purposes[*]}" >&2
-        exit 1
+    # What root must run, whole: the packages, then the locales (their lines in /etc/locale.gen,
+    # so that the locales package's next locale-gen keeps them), one command a line.
+    commands=()
+    if [[ ${#missing[@]} -gt 0 ]]; then
+        echo "biorhythm (${purposes[*]}) needs these Debian packages: ${missing[*]}" >&2
+        commands+=("sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}")
     fi
-    echo "biorhythm (${purposes[*]}) needs these Debian packages: ${missing[*]}" >&2
     for package in "${unresolved[@]}"; do
         echo "  and then $package, where {clang} is the major version of the installed clang" >&2
     done
+    if [[ ${#missing_locales[@]} -gt 0 ]]; then
+        echo "biorhythm (${purposes[*]}) needs these locales: ${missing_locales[*]}" >&2
+        lines=()
+        for wanted in "${missing_locales[@]}"; do lines+=("'$wanted ${wanted#*.}'"); done
+        commands+=("printf '%s\\n' ${lines[*]} | sudo tee -a /etc/locale.gen >/dev/null && sudo locale-gen")
+    fi
     echo "Install them as root, then run make again:" >&2
-    echo "    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+    printf '    %s\n' "${commands[@]}" >&2
     echo "or let this script do it: sudo scripts/install-deps.sh ${purposes[*]}" >&2
     exit 1
 fi

@@ -24,6 +24,10 @@ if [[ -x scripts/bench-terminal.sh ]]; then
     echo "== whole program in a pseudo-terminal"
     BENCH_JSON="$results/terminal.json" scripts/bench-terminal.sh "$build/biorhythm"
 fi
+if [[ -x scripts/bench-report.sh ]]; then
+    echo "== the command line's report as whole processes, beside cat"
+    BENCH_JSON="$results/report.json" scripts/bench-report.sh "$build/biorhythm"
+fi
 if [[ -x scripts/bench-window.sh ]]; then
     echo "== whole program in a window on Xvfb"
     BENCH_JSON="$results/window.json" scripts/bench-window.sh "$build/biorhythm"

@@ -40,9 +40,11 @@ for target in "${targets[@]}"; do
     status=0
     logs="$build/$name-jobs"
     rm -rf "$logs" && mkdir -p "$logs"
+    parallel=()
+    [[ $jobs -gt 1 ]] && parallel=("-jobs=$jobs" "-workers=$jobs")
     (cd "$logs" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/$name-" ${options[@]+"${options[@]}"} \
-        $([[ $jobs -gt 1 ]] && echo "-jobs=$jobs -workers=$jobs") "$corpus") \
+        ${parallel[@]+"${parallel[@]}"} "$corpus") \
         >"$log" 2>&1 || status=$?
     # One process writes its figures to the log, several each to their own fuzz-N.log (which
     # the log repeats).

@@ -11,6 +11,7 @@ pot=${1:-po/biorhythm.pot}
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-po-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# shellcheck disable=SC2054 # trn:1,2 is one argument: xgettext's plural form
 keywords=(--keyword= --keyword=tr --keyword=trn:1,2 --keyword=marked)
 common=(--from-code=UTF-8 --add-comments=TRANSLATORS: --sort-by-file --package-name=biorhythm)
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort >"$work/cpp"

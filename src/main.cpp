@@ -57,7 +57,7 @@ int run_report(const host::batch::ReportRequest& request) {
     }
     // A report made from the command line has no screen and no pointer to read.
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
-    host::batch::BatchHost host;
+    host::batch::BatchHost host(request.chart_path.has_value());
     machine.set_host(&host);
     char* bytes = nullptr;
     size_t size = 0;
@@ -145,10 +145,10 @@ int run_in_window(char** argv) {
             return 1;
         }
     }
-    std::fprintf(
-        stderr,
-        tr("biorhythm: cannot open a window: biorhythm-window is not installed beside %s\n"),
-        folder.c_str());
+    // Packaged, the window program comes apart from this one (and SDL2 with it).
+    std::fputs(tr("biorhythm: cannot open a window: the window program is not installed; "
+                  "install the package biorhythm-window\n"),
+               stderr);
     return 1;
 }
 
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                    "days, and the chart of that period is shown. The result file bio.tab in the\n"
                    "current folder is created (or emptied) at start; the report of each accepted\n"
                    "request is appended to it. F1 shows help, Esc leaves.\n"
-                   "Runs in the terminal it is started from (at least 80x25 characters), or in a\n"
+                   "Runs in the terminal it is started from (at least 80x24 characters), or in a\n"
                    "window on the desktop when started without one; the mouse moves between the\n"
                    "fields and its left button acts as Enter.\n"
                    "\n"

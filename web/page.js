@@ -425,10 +425,44 @@
   const enlarged = document.createElement('canvas');
   const enlargedContext = enlarged.getContext('2d', { alpha: false });
 
+  // What the screen last showed, to draw anew only the rows that changed. Without a GPU the
+  // browser resamples in software, and the whole picture every key was several milliseconds.
+  let shown = null;
+  let shownWidth = 0;
+  let shownHeight = 0;
+
+  // The first and last rows of `now` that differ from `before`; null when none do.
+  function changedRows(before, now, rowLength) {
+    let top = 0;
+    const rows = now.length / rowLength;
+    const sameRow = (y) => {
+      for (let i = y * rowLength, end = i + rowLength; i < end; i += 1) {
+        if (before[i] !== now[i]) return false;
+      }
+      return true;
+    };
+    while (top < rows && sameRow(top)) top += 1;
+    if (top === rows) return null;
+    let bottom = rows - 1;
+    while (bottom > top && sameRow(bottom)) bottom -= 1;
+    return [top, bottom];
+  }
+
   function show() {
     const { width, height } = screen;
     const kx = Math.ceil(width / picture.width);
     const ky = Math.ceil(height / picture.height);
+    const pixels = new Uint32Array(image.data.buffer);
+    const whole = !shown || width !== shownWidth || height !== shownHeight;
+    const rows = whole ? [0, picture.height - 1] : changedRows(shown, pixels, picture.width);
+    if (!rows) return;
+    if (whole) shown = new Uint32Array(pixels.length);
+    shown.set(pixels);
+    shownWidth = width;
+    shownHeight = height;
+    // The smoothing reads a row either side of the rows drawn.
+    const top = Math.max(0, rows[0] - 1);
+    const bottom = Math.min(picture.height, rows[1] + 2);
     let source = picture;
     if (kx > 1 || ky > 1) {
       if (enlarged.width !== picture.width * kx || enlarged.height !== picture.height * ky) {
@@ -436,12 +470,22 @@
         enlarged.height = picture.height * ky;
       }
       enlargedContext.imageSmoothingEnabled = false;
-      enlargedContext.drawImage(picture, 0, 0, enlarged.width, enlarged.height);
+      enlargedContext.drawImage(picture, 0, top, picture.width, bottom - top,
+        0, top * ky, enlarged.width, (bottom - top) * ky);
       source = enlarged;
     }
+    // Linear smoothing, as the enlargement is less than twice the size shown: each device
+    // pixel mixes at most two enlarged pixels a side, as the window's frame does.
     context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
+    context.imageSmoothingQuality = 'low';
+    const from = Math.floor((rows[0] * height) / picture.height);
+    const to = Math.ceil(((rows[1] + 1) * height) / picture.height);
+    context.save();
+    context.beginPath();
+    context.rect(0, from, width, to - from);
+    context.clip();
     context.drawImage(source, 0, 0, width, height);
+    context.restore();
   }
 
   function fitToDevicePixels(entry) {

@@ -2,6 +2,7 @@
 # display number it picks (no TCP), exports DISPLAY and clears WAYLAND_DISPLAY so that programs
 # open their windows there, and sets xvfb_pid; `stop_xvfb` (from the script's exit trap) ends it.
 # start_xvfb says why and returns 1 when Xvfb is missing or does not start within ten seconds.
+# shellcheck shell=bash
 xvfb_pid=""
 
 start_xvfb() {

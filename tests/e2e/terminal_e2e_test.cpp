@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -40,7 +42,11 @@ enum class Answer { kitty, sixel, plain, none };
 struct Replies {
     int cursor_column = 2;  // after the two-byte test character: 3 in a single-byte terminal
     std::optional<std::pair<int, int>> cell;  // width and height in pixels
+    // The largest sixel image, width and height (XTSMGRAPHICS); unanswered, as by mlterm.
+    std::optional<std::pair<int, int>> sixel_limit;
     bool keyboard_protocol = false;
+    bool direct_colour_kept = true;  // a 24-bit colour set is answered back as set
+    std::string secondary_attributes = "\x1b[>1;10;0c";
 };
 
 struct Rgb {
@@ -148,15 +154,15 @@ class Terminal {
         ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
     }
 
-    // Reads what the program wrote for up to `ms` milliseconds.
-    void pump(int ms) {
+    // Reads what the program wrote for up to `ms` milliseconds; false when nothing came.
+    bool pump(int ms) {
         struct pollfd p {
             master_, POLLIN, 0
         };
-        if (poll(&p, 1, ms) <= 0) return;
+        if (poll(&p, 1, ms) <= 0) return false;
         char buffer[65536];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         const size_t before = output_.size();
         output_.append(buffer, static_cast<size_t>(n));
         vterm_input_write(vt_, buffer, static_cast<size_t>(n));
@@ -173,19 +179,27 @@ class Terminal {
             } else {
                 if (round.find("\x1b[6n") != std::string::npos)
                     reply += "\x1b[1;" + std::to_string(replies.cursor_column) + "R";
-                if (round.find("\x1bP$qm") != std::string::npos)
-                    reply += "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+                if (round.find("\x1bP$qm") != std::string::npos) {
+                    reply += replies.direct_colour_kept ? "\x1bP1$r0;38:2::1:2:3m\x1b\\"
+                                                        : "\x1bP1$r0;38;5;16m\x1b\\";
+                }
                 if (replies.cell && round.find("\x1b[16t") != std::string::npos) {
                     reply += "\x1b[6;" + std::to_string(replies.cell->second) + ";" +
                              std::to_string(replies.cell->first) + "t";
                 }
+                if (replies.sixel_limit && round.find("\x1b[?2;1;0S") != std::string::npos) {
+                    reply += "\x1b[?2;0;" + std::to_string(replies.sixel_limit->first) + ";" +
+                             std::to_string(replies.sixel_limit->second) + "S";
+                }
                 if (replies.keyboard_protocol && round.find("\x1b[?u") != std::string::npos)
                     reply += "\x1b[?0u";
-                if (round.find("\x1b[>c") != std::string::npos) reply += "\x1b[>1;10;0c";
+                if (round.find("\x1b[>c") != std::string::npos)
+                    reply += replies.secondary_attributes;
             }
             reply += answer_ == Answer::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
             send(reply);
         }
+        return true;
     }
 
     bool wait_for(const std::function<bool()>& done, int timeout_ms = generous_ms) {
@@ -206,8 +220,13 @@ class Terminal {
     // Waits for the entry form: after the start (the opening picture pauses), or back from a
     // chart or a dialog. A failure shows the screen as it is.
     ::testing::AssertionResult wait_for_form(int timeout_ms = generous_ms) {
-        if (wait_for([&] { return form_shown(); }, timeout_ms))
+        if (wait_for([&] { return form_shown(); }, timeout_ms)) {
+            // The form's first rows may come in one read and its last in the next, on a loaded
+            // machine: read on until the program has been quiet for a moment.
+            for (int reads = 0; reads < 100 && pump(150); ++reads) {
+            }
             return ::testing::AssertionSuccess();
+        }
         return ::testing::AssertionFailure() << "no form on the screen:\n" << screen_text();
     }
 
@@ -400,6 +419,39 @@ TEST(Terminal, FormAsDrawnThenEscLeavesCleanly) {
     EXPECT_TRUE(fs::exists(t.dir() / "bio.tab"));
 }
 
+// mlterm as it answers: the colour asked back as a palette one, no COLORTERM, its own device
+// attributes. It shows 24-bit colours, so the form has the PC's own; and it shows its own
+// cursor after a sixel image drawn with scrolling off, unless hidden again after it.
+TEST(Terminal, MltermGetsThePcsColoursAndNoCursorOfItsOwn) {
+    for (const char* term : {"TERM=mlterm", "TERM=xterm"}) {
+        Terminal t(25, 80, Answer::sixel, {term, "COLORTERM="});
+        t.replies.direct_colour_kept = false;
+        t.replies.secondary_attributes = "\x1b[>24;279;0c";
+        t.replies.cell = std::pair{10, 22};
+        ASSERT_TRUE(t.wait_for_form());
+        EXPECT_EQ(t.background(4, 30), blue) << term;
+        EXPECT_EQ(t.background(13, 60), light_grey) << term;
+        const size_t image_end = t.output().find("\x1b\\", t.output().rfind("\x1bP0;1;0q"));
+        ASSERT_NE(image_end, std::string::npos) << "no opening picture in sixel";
+        EXPECT_NE(t.output().find("\x1b[?25l", image_end), std::string::npos)
+            << "the cursor is not hidden again after the picture";
+        // mlterm drops the parameters of a sequence beyond its tenth.
+        const std::string& out = t.output();
+        for (size_t at = out.find("\x1b["); at != std::string::npos;
+             at = out.find("\x1b[", at + 1)) {
+            size_t end = at + 2;
+            while (end < out.size() &&
+                   (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+                ++end;
+            if (end >= out.size() || out[end] != 'm') continue;
+            const auto parameters = std::count(out.begin() + at, out.begin() + end, ';') + 1;
+            ASSERT_LE(parameters, 10) << out.substr(at, end - at + 1);
+        }
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
 TEST(Terminal, CyrillicNameIsShownInTheField) {
     Terminal t(25, 80, Answer::plain);
     ASSERT_TRUE(t.wait_for_form());
@@ -435,6 +487,25 @@ TEST(Terminal, FastMouseDragMovesTheFocusRowByRow) {
     EXPECT_TRUE(t.wait_for([&] { return t.background(19, 13) == red; }, 5000))
         << "two Downs should take the focus to the day of the period's end";
     EXPECT_NE(t.background(17, 13), red);
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A pointer moved over the terminal while the opening picture shows (as alacritty reports it
+// once the pointer enters) moves nothing on the form; nor does the first report once the form
+// is up, which only says where the pointer is. The name is then typed into the name.
+TEST(Terminal, PointerBeforeTheFormMovesNothing) {
+    Terminal t(25, 80, Answer::plain);
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("\x1b[?1003h") != std::string::npos; }));
+    for (int row = 2; row <= 24; ++row) {
+        t.send("\x1b[<35;" + std::to_string(20 + row) + ";" + std::to_string(row) + "M");
+        t.pump(40);
+    }
+    ASSERT_TRUE(t.wait_for_form());
+    t.send("\x1b[<35;70;24M");
+    t.pump(200);
+    t.send("Ivan");
+    EXPECT_TRUE(t.wait_for_text(11, "Ivan", 5000)) << t.screen_text();
     t.send("\x1b");
     EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -637,24 +708,36 @@ TEST(Terminal, BrailleChartKeepsEveryLegendKeyOnBlack) {
 // below it moves nothing, and a band of six rows shorter than the place, whose last band xterm
 // would leave out; a taller terminal has room below and scrolling stays on. A larger terminal
 // has a larger image, in the cells the symbols would fill; 24 rows one of 80x24 cells.
+// The image fills the cells it can, in the text screen's proportions, within the largest image
+// the terminal says it shows (1000x1000 where it says nothing, as xterm's default); where it
+// reaches the last row, it ends where xterm still shows it: seven rows of pixels or more above
+// the bottom, in whole bands of six.
 TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
     struct Case {
         int cell_width, cell_height, rows, columns;
+        std::optional<std::pair<int, int>> limit;
         const char* raster;
         const char* scrolling;
     };
+    const std::pair<int, int> large{4096, 4096};
     const Case cases[] = {
-        {6, 13, 25, 80, "\"1;1;480;318", "\x1b[?80h"},
-        {8, 16, 25, 80, "\"1;1;640;390", "\x1b[?80h"},
-        {10, 22, 25, 80, "\"1;1;800;540", "\x1b[?80h"},
-        {8, 16, 30, 80, "\"1;1;640;400", "\x1b[?80l"},
-        {8, 16, 24, 80, "\"1;1;640;378", "\x1b[?80h"},
-        {8, 16, 50, 160, "\"1;1;1280;792", "\x1b[?80h"},
-        {8, 16, 60, 160, "\"1;1;1280;800", "\x1b[?80l"},
+        {6, 13, 25, 80, std::nullopt, "\"1;1;480;318", "\x1b[?80h"},
+        {6, 13, 24, 80, std::nullopt, "\"1;1;480;300", "\x1b[?80h"},
+        {8, 16, 25, 80, std::nullopt, "\"1;1;640;390", "\x1b[?80h"},
+        {10, 22, 25, 80, std::nullopt, "\"1;1;800;540", "\x1b[?80h"},
+        {8, 16, 30, 80, std::nullopt, "\"1;1;640;400", "\x1b[?80l"},
+        {8, 16, 24, 80, std::nullopt, "\"1;1;640;372", "\x1b[?80h"},
+        {8, 16, 50, 160, large, "\"1;1;1280;792", "\x1b[?80h"},
+        {8, 16, 60, 160, large, "\"1;1;1280;800", "\x1b[?80l"},
+        // xterm -ti vt340 at 200x60 with its 6x13 font: 1152x780 cells' worth.
+        {6, 13, 60, 200, std::nullopt, "\"1;1;1000;677", "\x1b[?80l"},
+        {6, 13, 60, 200, std::pair{800, 480}, "\"1;1;708;480", "\x1b[?80l"},
+        {8, 16, 50, 160, std::nullopt, "\"1;1;1000;625", "\x1b[?80l"},
     };
     for (const Case& c : cases) {
         Terminal t(c.rows, c.columns, Answer::sixel);
         t.replies.cell = std::pair{c.cell_width, c.cell_height};
+        t.replies.sixel_limit = c.limit;
         ASSERT_TRUE(t.wait_for_form());
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         const size_t before = t.output().size();
@@ -666,7 +749,7 @@ TEST(Terminal, SixelChartFillsTheTextScreensCellsAtEachCellSize) {
         })) << "no sixel image after Enter";
         const size_t image = t.output().find("\x1bP0;1;0q", before);
         EXPECT_EQ(t.output().compare(image + 8, std::strlen(c.raster), c.raster), 0)
-            << t.output().substr(image, 24);
+            << c.columns << "x" << c.rows << ": " << t.output().substr(image, 24);
         // The last word on sixel scrolling before the image.
         const size_t on = t.output().rfind("\x1b[?80l", image);
         const size_t off = t.output().rfind("\x1b[?80h", image);
@@ -745,6 +828,49 @@ TEST(Terminal, SingleByteTerminalGetsOnlyAscii) {
         ASSERT_EQ(line_drawing != std::string::npos, c.answer != Answer::none) << c.lang;
         if (line_drawing != std::string::npos) {
             EXPECT_NE(out.find("\x1b(B", line_drawing), std::string::npos) << c.lang;
+        }
+    }
+}
+
+// Where the code page has block symbols (KOI8-R, the DOS code pages), the opening picture and
+// the chart are drawn in them, in the terminal's bytes; ASCII art only where it has none.
+TEST(Terminal, SingleByteTerminalDrawsPicturesInItsBlocks) {
+    struct Case {
+        const char* lang;
+        std::string blocks;  // the code page's bytes of the half blocks and the full one
+    };
+    for (const Case& c : {Case{"LANG=ru_RU.KOI8-R", "\x8b\x8c\x8d\x8e\x8f"},
+                          Case{"LANG=ru_RU.CP866", "\xdf\xdc\xdb\xdd\xde"}, Case{"LANG=C", ""}}) {
+        Terminal t(25, 80, Answer::plain, {c.lang});
+        t.replies.cursor_column = 3;
+        ASSERT_TRUE(t.wait_for_form());
+        const std::string opening = t.output().substr(t.output().find("\x1b[6n"));
+        type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
+        const size_t before = t.output().size();
+        t.send("\r");
+        t.pump(1500);
+        const std::string chart = t.output().substr(before);
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for_form());
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_exit(), 0);
+        const auto blocks_in = [&](const std::string& bytes) {
+            size_t n = 0;
+            for (char b : bytes) n += !c.blocks.empty() && c.blocks.find(b) != std::string::npos;
+            return n;
+        };
+        const auto high_bytes_in = [](const std::string& bytes) {
+            return std::count_if(bytes.begin(), bytes.end(),
+                                 [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        };
+        if (c.blocks.empty()) {
+            EXPECT_EQ(high_bytes_in(opening), 0) << c.lang;
+            EXPECT_EQ(high_bytes_in(chart), 0) << c.lang;
+        } else {
+            EXPECT_GT(blocks_in(opening), 500u) << c.lang << ": the opening picture";
+            EXPECT_GT(blocks_in(chart), 300u) << c.lang << ": the chart";
+            EXPECT_EQ(chart.find("\x1b(0"), std::string::npos)
+                << c.lang << ": the chart's lines from the code page, not the VT100's set";
         }
     }
 }

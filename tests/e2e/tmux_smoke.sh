@@ -6,6 +6,7 @@
 # Arguments: the biorhythm program, the opening picture, the golden bio.tab of the request, and
 # the pane's size (COLSxROWS, 80x25 unless given).
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 program=$1 picture=$2 golden=$3 size=${4:-80x25}
 columns=${size%x*} rows=${size#*x}
 work=$(mktemp -d -t biorhythm-tmux-XXXXXX)
@@ -32,59 +33,7 @@ keys() { tmux -L "$socket" send-keys -t smoke "$@"; sleep 0.1; }
 wait_for "Your name:"
 # The cursor is in the name field's first cell: yellow on brown, each the palette's nearest.
 tmux -L "$socket" capture-pane -e -p -t smoke > form.txt
-python3 - form.txt "$rows" <<'PY'
-import re, sys
-
-lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
-rows = int(sys.argv[2])
-def cells(line):
-    fg = bg = None
-    out = []
-    for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
-        if part.startswith("\x1b["):
-            codes = [int(c) if c else 0 for c in re.split(r"[;:]", part[2:-1])]
-            i = 0
-            while i < len(codes):
-                c = codes[i]
-                if c == 0:
-                    fg = bg = None
-                elif c in (38, 48) and codes[i + 1] == 5:
-                    if c == 38:
-                        fg = f"256:{codes[i + 2]}"
-                    else:
-                        bg = f"256:{codes[i + 2]}"
-                    i += 2
-                elif c in (38, 48) and codes[i + 1] == 2:
-                    if c == 38:
-                        fg = "rgb:" + ",".join(map(str, codes[i + 2:i + 5]))
-                    else:
-                        bg = "rgb:" + ",".join(map(str, codes[i + 2:i + 5]))
-                    i += 4
-                elif 30 <= c <= 37 or 90 <= c <= 97:
-                    fg = f"ansi:{c}"
-                elif 40 <= c <= 47 or 100 <= c <= 107:
-                    bg = f"ansi:{c}"
-                i += 1
-        else:
-            out.extend((ch, fg, bg) for ch in part)
-    return out
-name_row = cells(lines[11])
-text = "".join(ch for ch, _, _ in name_row)
-failures = []
-at = text.find("Your name:") + len("Your name:")
-_, fg, bg = name_row[at]
-if (fg, bg) != ("256:227", "256:130"):
-    failures.append(f"the cursor cell is {fg} on {bg}, not 256:227 on 256:130 (yellow on brown)")
-if rows == 24:
-    # Rows 20-22 are blank; one of them is left out, and "Help: F1" is the last but one.
-    plain = ["".join(ch for ch, _, _ in cells(l)) for l in lines[:rows]]
-    if "Help: F1" not in plain[22] or not plain[23].startswith("\u255a"):
-        failures.append("the rows below the form's fields are not the last ones:\n" +
-                        "\n".join(plain))
-if failures:
-    print(*failures, sep="\n", file=sys.stderr)
-    sys.exit(1)
-PY
+python3 "$here/tmux_form_check.py" form.txt "$rows"
 # The terminal's own cursor follows the field being edited (columns and rows from 0; in 24
 # rows a blank row below them is left out): the name's first cell, the next cell after a
 # character, a date part's first cell after Right.

@@ -39,17 +39,17 @@ entry=$prefix/share/applications/biorhythm.desktop
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 for key in Name GenericName Comment; do
     english_value=$(sed -n "s/^$key=//p" "$entry")
-    russian_value=$(sed -n "s/^$key\[ru\]=//p" "$entry")
-    [[ -n $russian_value ]] || fail "no $key[ru] in the desktop entry"
-    [[ $russian_value != "$english_value" ]] || fail "$key[ru] is the English $key"
+    russian_value=$(sed -n "s/^${key}\[ru\]=//p" "$entry")
+    [[ -n $russian_value ]] || fail "no ${key}[ru] in the desktop entry"
+    [[ $russian_value != "$english_value" ]] || fail "${key}[ru] is the English $key"
     LC_ALL=C.UTF-8 grep -q '[абвгдеёжзийклмнопрстуфхцчшщыьэюя]' <<<"$russian_value" ||
-        fail "$key[ru] is not in Russian: $russian_value"
+        fail "${key}[ru] is not in Russian: $russian_value"
 done
 # The Russian manual page: the one man finds for a Russian reader, without man's warnings, with
 # an entry for every option the Russian --help names.
 page=$prefix/share/man/ru/man1/biorhythm.1.gz
 [[ -s $page ]] || fail "no Russian manual page installed"
-found=$(quiet LANG=ru_RU.UTF-8 MANPATH=$prefix/share/man man -w biorhythm)
+found=$(quiet LANG=ru_RU.UTF-8 MANPATH="$prefix/share/man" man -w biorhythm)
 [[ $found == "$page" ]] || fail "man finds $found for a Russian reader, not $page"
 LC_ALL=ru_RU.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings" ||
     fail "man could not render the Russian page"

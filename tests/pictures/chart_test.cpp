@@ -56,7 +56,7 @@ class ChartTest : public ::testing::Test {
         pictures::draw_chart(machine, bgi, name, start, series, lengths);
     }
 
-    std::vector<const Call*> calls_named(const char* operation) const {
+    std::vector<const Call*> calls_named(graph::Operation operation) const {
         std::vector<const Call*> out;
         for (const Call& c : bgi.calls())
             if (c.operation == operation) out.push_back(&c);
@@ -64,7 +64,7 @@ class ChartTest : public ::testing::Test {
     }
     std::vector<Text> texts() const {
         std::vector<Text> out;
-        for (const Call* c : calls_named("outtextxy"))
+        for (const Call* c : calls_named(graph::Operation::outtextxy))
             out.push_back({c->arguments[0], c->arguments[1], c->text, c->colour});
         return out;
     }
@@ -77,7 +77,7 @@ class ChartTest : public ::testing::Test {
     // The lines drawn in a colour and thickness, in order.
     std::vector<Line> lines(int colour, int thickness) const {
         std::vector<Line> out;
-        for (const Call* c : calls_named("line"))
+        for (const Call* c : calls_named(graph::Operation::line))
             if (c->colour == colour && c->thickness == thickness)
                 out.push_back({c->arguments[0], c->arguments[1], c->arguments[2], c->arguments[3]});
         return out;
@@ -85,14 +85,14 @@ class ChartTest : public ::testing::Test {
     // Day ticks: the short vertical lines through the axis.
     std::vector<int> tick_xs() const {
         std::vector<int> out;
-        for (const Call* c : calls_named("line"))
+        for (const Call* c : calls_named(graph::Operation::line))
             if (c->arguments[1] == 171 && c->arguments[3] == 168 &&
                 c->arguments[0] == c->arguments[2])
                 out.push_back(c->arguments[0]);
         return out;
     }
     int frame_right() const {
-        for (const Call* c : calls_named("line"))
+        for (const Call* c : calls_named(graph::Operation::line))
             if (c->arguments[0] == 0 && c->arguments[1] == 340 && c->arguments[3] == 340)
                 return c->arguments[2];
         return -1;
@@ -273,7 +273,7 @@ TEST_F(ChartTest, WithoutAGraphicsAdapterTheProgramEndsWithTheLibraryMessage) {
     EXPECT_EQ(plain_host.written_stdout(),
               "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
     ASSERT_EQ(plain_bgi.calls().size(), 2u);
-    EXPECT_EQ(plain_bgi.calls()[1].operation, "setbkcolor");
+    EXPECT_EQ(plain_bgi.calls()[1].operation, graph::Operation::setbkcolor);
     EXPECT_FALSE(plain_host.script_done()) << "no key was read";
     EXPECT_EQ(plain.video_mode(), pc::video_modes::text_80x25_colour);
 }
@@ -293,7 +293,7 @@ TEST_F(ChartTest, CallLogOfTheWorkedExampleInDrawingOrder) {
     chart({29, 1, 1991}, {3, 2, 1991});
     std::string log;
     for (const Call& c : bgi.calls()) {
-        log += c.operation + "(";
+        log += std::string(graph::operation_name(c.operation)) + "(";
         for (int a : c.arguments) log += std::to_string(a) + ",";
         log += ") \"" + c.text + "\" col" + std::to_string(c.colour) + " st" +
                std::to_string(c.linestyle) + " th" + std::to_string(c.thickness) + "\n";

@@ -33,7 +33,8 @@ class InTempFolder : public ::testing::Test {
 
     static std::vector<std::string> operations(const test_support::LoggedGraphics& bgi) {
         std::vector<std::string> names;
-        for (const graph::Call& call : bgi.calls()) names.push_back(call.operation);
+        for (const graph::Call& call : bgi.calls())
+            names.push_back(graph::operation_name(call.operation));
         return names;
     }
 

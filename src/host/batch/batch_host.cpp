@@ -34,7 +34,8 @@ void BatchHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     if (answered_ || !shown.graphics) {
         throw std::logic_error("the program waits for a key, and there is no screen or keyboard");
     }
-    chart_png_ = common::display_png(shown);
+    // Runs of bytes: the chart's lines run across and down, and a script may make thousands.
+    if (keep_chart_) chart_png_ = common::display_png(shown, true, common::run_compression);
     answered_ = true;
     // Space, as a person leaving the chart would press.
     if (const auto space = pc::keyboard::character_entry(pc::keyboard::characters::space)) {

@@ -35,7 +35,13 @@ CommandLine malformed(std::string problem) {
     return line;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built in steps: GCC 12 warns (-Wrestrict) about "\"" + std::string.
+std::string quoted(std::string_view text) {
+    std::string result = "\"";
+    result += text;
+    result += '"';
+    return result;
+}
 
 // One number of a date: digits only, saturating above 16 bits.
 std::optional<int16_t> date_number(std::string_view digits) {

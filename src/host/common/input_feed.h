@@ -39,7 +39,6 @@ class InputFeed {
 
     bool empty() const { return keys_.empty() && mouse_.empty(); }
     size_t keys_held() const { return keys_.size(); }
-    size_t mouse_reports_held() const { return mouse_.size(); }
     size_t dropped_keys() const { return dropped_keys_; }
     void clear();
 

@@ -40,15 +40,16 @@ WrittenFile written(const std::filesystem::path& path, int error) {
 
 }  // namespace
 
-std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible) {
+std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible, Packing packing) {
     if (display.graphics && display.enabled && display.surface &&
         display.surface->size() == static_cast<size_t>(pc::ega::width * pc::ega::height)) {
         return encode_palette_png(
-            PaletteImage{pc::ega::width, pc::ega::height, *display.surface, display.palette_rgb});
+            PaletteImage{pc::ega::width, pc::ega::height, *display.surface, display.palette_rgb},
+            packing);
     }
     std::vector<uint32_t> pixels;
     pc::rasterize(display, blink_visible, pixels);
-    return encode_png(pc::ega::width, pc::ega::height, pixels);
+    return encode_png(pc::ega::width, pc::ega::height, pixels, packing);
 }
 
 std::string screenshot_name(const std::tm& t, int attempt) {
@@ -56,7 +57,11 @@ std::string screenshot_name(const std::tm& t, int attempt) {
     std::snprintf(name, sizeof name, "biorhythm-%04d-%02d-%02d-%02d-%02d-%02d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     std::string text = name;
-    if (attempt > 1) text += "-" + std::to_string(attempt);
+    if (attempt > 1) {
+        // Appended in two steps: GCC 12 warns (-Wrestrict) about a temporary "-" + string.
+        text += '-';
+        text += std::to_string(attempt);
+    }
     return text + ".png";
 }
 

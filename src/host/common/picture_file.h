@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/png.h"
 #include "platform/machine/display.h"
 
 namespace host::common {
@@ -13,7 +14,8 @@ namespace host::common {
 // The display as the monitor shows it, 640x350: in graphics mode the surface's colour indexes
 // with the 16 colours the palette registers give them; in text mode the cells as the text
 // font draws them (blinking characters as `blink_visible` says).
-std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible = true);
+std::vector<uint8_t> display_png(const pc::Display& display, bool blink_visible = true,
+                                 Packing packing = best_compression);
 
 // "biorhythm-2024-03-20-14-05-33.png" for that local time; from the second attempt on, the
 // attempt's number before ".png" ("...-33-2.png"), for two pictures in one second.

@@ -1,10 +1,11 @@
-// PNG writing over zlib: IHDR, PLTE for palette images, one IDAT of unfiltered rows, IEND.
+// PNG writing over zlib: IHDR, PLTE for palette images, one IDAT of the rows, IEND.
 #include "host/common/png.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace host::common {
 
@@ -25,18 +26,45 @@ void append_chunk(std::vector<uint8_t>& out, const char* type, const std::vector
 
 enum ColourType : uint8_t { rgb = 2, palette = 3, rgba = 6 };
 
-// The whole file around rows already laid out (each with its filter byte, 0: none; the runs
-// of one colour in the PC's pictures compress well as they are).
-std::vector<uint8_t> png_file(int width, int height, uint8_t bit_depth, ColourType type,
-                              std::span<const uint32_t> colours, const std::vector<uint8_t>& raw,
-                              int level) {
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
-                  std::clamp(level, 1, 9)) != Z_OK) {
-        return {};
+enum Filter : uint8_t { none = 0, up = 2 };
+
+// Each row (`row_bytes` after its filter byte, 0: none) less the row above it, filter byte 2.
+void filter_up(std::vector<uint8_t>& raw, size_t row_bytes) {
+    const size_t stride = row_bytes + 1;
+    for (size_t start = raw.size() / stride * stride; start > 0;) {
+        start -= stride;
+        raw[start] = up;
+        if (start == 0) break;
+        for (size_t i = start + stride - 1; i > start; --i) raw[i] -= raw[i - stride];
     }
-    packed.resize(packed_size);
+}
+
+// Deflated in one go; empty when zlib fails.
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw, Packing packing) {
+    z_stream stream{};
+    const int level = std::clamp(packing.level, 1, 9);
+    const int strategy = packing.runs ? Z_RLE : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return {};
+    std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(raw.size())));
+    stream.next_in = const_cast<Bytef*>(raw.data());
+    stream.avail_in = static_cast<uInt>(raw.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) return {};
+    return packed;
+}
+
+// The whole file around rows already laid out, each with its filter byte 0 (the runs of one
+// colour in the PC's pictures compress well as they are), filtered here when packed as runs.
+std::vector<uint8_t> png_file(int width, int height, uint8_t bit_depth, ColourType type,
+                              std::span<const uint32_t> colours, std::vector<uint8_t> raw,
+                              Packing packing) {
+    if (packing.runs && height > 0) filter_up(raw, raw.size() / static_cast<size_t>(height) - 1);
+    const std::vector<uint8_t> packed = deflated(raw, packing);
+    if (packed.empty()) return {};
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
@@ -59,7 +87,7 @@ std::vector<uint8_t> png_file(int width, int height, uint8_t bit_depth, ColourTy
 
 }  // namespace
 
-std::vector<uint8_t> encode_palette_png(const PaletteImage& image, int level) {
+std::vector<uint8_t> encode_palette_png(const PaletteImage& image, Packing packing) {
     const size_t width = static_cast<size_t>(std::max(image.width, 0));
     const size_t height = static_cast<size_t>(std::max(image.height, 0));
     if (width == 0 || height == 0 || image.indexes.size() < width * height ||
@@ -86,11 +114,12 @@ std::vector<uint8_t> encode_palette_png(const PaletteImage& image, int level) {
             raw.insert(raw.end(), line, line + width);
         }
     }
-    return png_file(image.width, image.height, nibbles ? 4 : 8, palette, image.palette, raw, level);
+    return png_file(image.width, image.height, nibbles ? 4 : 8, palette, image.palette,
+                    std::move(raw), packing);
 }
 
 std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t> pixels,
-                                int level) {
+                                Packing packing) {
     const size_t count =
         static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
     if (count == 0 || pixels.size() < count) return {};
@@ -110,7 +139,7 @@ std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t>
         indexes.push_back(found->second);
     }
     if (indexes.size() == count) {
-        return encode_palette_png(PaletteImage{width, height, indexes, colours}, level);
+        return encode_palette_png(PaletteImage{width, height, indexes, colours}, packing);
     }
 
     std::vector<uint8_t> raw;
@@ -121,11 +150,11 @@ std::vector<uint8_t> encode_png(int width, int height, std::span<const uint32_t>
         raw.insert(raw.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
                                static_cast<uint8_t>(p)});
     }
-    return png_file(width, height, 8, rgb, {}, raw, level);
+    return png_file(width, height, 8, rgb, {}, std::move(raw), packing);
 }
 
 std::vector<uint8_t> encode_rgba_png(int width, int height, std::span<const uint32_t> pixels,
-                                     int level) {
+                                     Packing packing) {
     const size_t count =
         static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
     if (count == 0 || pixels.size() < count) return {};
@@ -135,7 +164,7 @@ std::vector<uint8_t> encode_rgba_png(int width, int height, std::span<const uint
         if (i % static_cast<size_t>(width) == 0) raw.push_back(0);
         append_u32(raw, pixels[i]);
     }
-    return png_file(width, height, 8, rgba, {}, raw, level);
+    return png_file(width, height, 8, rgba, {}, std::move(raw), packing);
 }
 
 }  // namespace host::common

@@ -68,7 +68,6 @@ class ScriptedHost : public pc::Host {
     const ShownScreen& last_shown() const;
     // The screen shown at the wait that delivered script step `step`.
     const ShownScreen& shown_at_step(int step) const;
-    int steps_delivered() const { return steps_delivered_; }
 
   private:
     struct Step {

@@ -148,7 +148,11 @@ void colour_indexes(ShadedCell& cell, const BlockShape* shape, const IndexedImag
 
 }  // namespace
 
-std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
+std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid,
+                                     const TerminalCharset& charset) {
+    std::vector<const BlockShape*> shapes;
+    for (const BlockShape& shape : block_shapes)
+        if (charset.is_utf8() || charset.has(shape.symbol)) shapes.push_back(&shape);
     std::vector<ShadedCell> cells(static_cast<size_t>(grid.columns * grid.rows));
     std::array<Sum, 16> colours{};
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -189,7 +193,8 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
             // A symbol must explain more than the plain cell does, by a hair, to be chosen.
             double best = explained(whole, {}) + 1e-6;
             const BlockShape* chosen = nullptr;
-            for (const BlockShape& shape : block_shapes) {
+            for (const BlockShape* tried : shapes) {
+                const BlockShape& shape = *tried;
                 Sum ink{};
                 if (shape.quadrants == 0) {
                     ink = sums.box(shape.left, shape.top, shape.right, shape.bottom);
@@ -215,8 +220,9 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid) {
     return cells;
 }
 
-std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode) {
-    const std::vector<ShadedCell> cells = shade_blocks(image, CellGrid{columns, rows});
+std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode,
+                           const TerminalCharset& charset) {
+    const std::vector<ShadedCell> cells = shade_blocks(image, CellGrid{columns, rows}, charset);
     std::string out = "\x1b[0m";
     std::optional<Pen> pen_was;
     for (int y = 0; y < rows; ++y) {
@@ -232,7 +238,7 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
                                 image.rgb[cell.paper_index], mode, image.meant[cell.ink_index],
                                 image.meant[cell.paper_index]);
             }
-            pc::append_utf8(out, cell.symbol);
+            charset.append(out, cell.symbol);
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/charset.h"
 #include "host/terminal/chart_texts.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/images.h"
@@ -27,11 +28,15 @@ struct ShadedCell {
 // leaving the least squared difference wins; a cell of one colour is a blank. The parts'
 // indexes are the cell's commonest colour and its commonest other, the other in the part that
 // has more of it, so that a thin line keeps its colour where a mean would be grey.
-std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid);
+// Only the symbols the character set shows are tried (a code page has the halves at most).
+std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid,
+                                     const TerminalCharset& charset = TerminalCharset::utf8());
 
 // The image as Unicode block symbols filling `columns` x `rows` cells at the top left: in the
 // mean colours of the parts where the terminal shows them nearly (24-bit, 256 colours), else in
-// the colours of the indexes, each as the PC colour it stands for.
-std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode);
+// the colours of the indexes, each as the PC colour it stands for. The symbols are those the
+// character set has, in its bytes.
+std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode,
+                           const TerminalCharset& charset = TerminalCharset::utf8());
 
 }  // namespace host::terminal

@@ -22,11 +22,10 @@ constexpr double text_cell_width = static_cast<double>(pc::ega::width) / screen_
 // A text that begins within another at the same height, or less than this many pixels after
 // it, was written to complete it (numbers into a template's gaps, a unit after its number).
 constexpr int completes_within = 32;
-constexpr double same_height = 2.0;
 
 // Texts that go on one row together: the first one's place, and the columns of every letter.
 struct Line {
-    double middle = 0;  // of the first text's pixels
+    graph::PixelBox first_ink;  // of the first text
     int wanted_row = 0;
     int row = 0;
     int anchor_column = 0;
@@ -70,40 +69,14 @@ CellGrid symbol_grid(int terminal_columns, int terminal_rows) {
     return CellGrid{terminal_rows * screen_columns / screen_rows, terminal_rows};
 }
 
-void DrawnTexts::on_call(const graph::Call& call) {
-    std::optional<std::pair<TextKey, int>> line_before;
-    line_before.swap(line_before_);
-    if (call.operation == "initgraph" || call.operation == "closegraph") {
-        texts_.clear();
-        line_art_ = false;
-        ++version_;
-    } else if (call.operation == "line") {
-        line_art_ = true;
-        const std::vector<int>& a = call.arguments;
-        if (a.size() == 4 && a[1] == a[3]) {
-            line_before_.emplace(
-                TextKey{std::min(a[0], a[2]), std::max(a[0], a[2]), a[1], call.thickness},
-                call.colour);
-        }
-    } else if (call.operation == "outtextxy") {
-        line_art_ = true;
-        if (call.ink.empty() || texts_.size() >= capacity) return;
-        if (call.glyph_x.size() != call.text.size()) return;
-        const uint8_t colour = static_cast<uint8_t>(call.colour & 15);
-        std::optional<TextKey> key;
-        if (line_before && line_before->second == call.colour && call.arguments.size() == 2) {
-            const TextKey& k = line_before->first;
-            const int x = call.arguments[0];
-            if (call.arguments[1] == k.y && x == k.right && k.left < k.right) key = k;
-        }
-        texts_.push_back(DrawnText{call.text, colour, call.ink, call.glyph_x, key});
-        ++version_;
-    }
-}
-
-std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid) {
+std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
+                                    std::optional<int> frame_bottom) {
     const double cell_width = static_cast<double>(pc::ega::width) / grid.columns;
     const double cell_height = static_cast<double>(pc::ega::height) / grid.rows;
+    const double text_row_height = static_cast<double>(pc::ega::height) / screen_rows;
+    const auto row_of = [&](double y) {
+        return std::clamp(static_cast<int>(std::floor(y / cell_height)), 0, grid.rows - 1);
+    };
 
     std::vector<Line> lines;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -112,18 +85,21 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
         const size_t first = t.text.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         const double middle = (t.ink.top + t.ink.bottom) / 2.0;
-        const int wanted_row =
-            std::clamp(static_cast<int>(std::floor(middle / cell_height)), 0, grid.rows - 1);
+        int wanted_row = row_of(middle);
+        if (frame_bottom && middle > *frame_bottom &&
+            std::floor(middle / text_row_height) == std::floor(*frame_bottom / text_row_height)) {
+            wanted_row = std::min(wanted_row, row_of(*frame_bottom));
+        }
         const int x = t.glyph_x[first];
         Line* line = nullptr;
         for (auto it = lines.rbegin(); it != lines.rend() && !line; ++it) {
-            if (std::abs(it->middle - middle) <= same_height && x >= it->anchor_x &&
+            if (common::on_one_line(it->first_ink, t.ink) && x >= it->anchor_x &&
                 x < it->end_x + completes_within) {
                 line = &*it;
             }
         }
         if (!line) {
-            lines.push_back(Line{middle,
+            lines.push_back(Line{t.ink,
                                  wanted_row,
                                  wanted_row,
                                  static_cast<int>(std::lround(x / cell_width)),

@@ -37,27 +37,41 @@ void append_colour(std::string& out, int32_t code, bool background, ColourMode m
     append_number(out, (background ? 40 : 30) + bright + ansi_of(code & 7));
 }
 
+// mlterm takes at most ten parameters of a sequence and drops the rest (a full pen in 24 bits
+// has eleven and more): the parameters go in as many sequences as that takes, each whole.
+constexpr int most_parameters = 10;
+
 void append_pen_change(std::string& out, const Pen& pen, TerminalState& state, ColourMode mode) {
     if (state.pen_known && state.pen == pen) return;
     std::string params;
-    auto add = [&params](auto&& append) {
+    int count = 0;
+    auto add = [&](auto&& append) {
+        std::string group;
+        append(group);
+        const int n = 1 + static_cast<int>(std::count(group.begin(), group.end(), ';'));
+        if (count > 0 && count + n > most_parameters) {
+            out += "\x1b[" + params + "m";
+            params.clear();
+            count = 0;
+        }
         if (!params.empty()) params.push_back(';');
-        append();
+        params += group;
+        count += n;
     };
     if (!state.pen_known) {
-        params = "0";
-        if (pen.bold) add([&] { params += "1"; });
-        if (pen.blink) add([&] { params += "5"; });
-        add([&] { append_colour(params, pen.foreground, false, mode); });
-        add([&] { append_colour(params, pen.background, true, mode); });
+        add([](std::string& p) { p = "0"; });
+        if (pen.bold) add([](std::string& p) { p = "1"; });
+        if (pen.blink) add([](std::string& p) { p = "5"; });
+        add([&](std::string& p) { append_colour(p, pen.foreground, false, mode); });
+        add([&](std::string& p) { append_colour(p, pen.background, true, mode); });
     } else {
         const Pen& was = state.pen;
-        if (pen.bold != was.bold) add([&] { params += pen.bold ? "1" : "22"; });
-        if (pen.blink != was.blink) add([&] { params += pen.blink ? "5" : "25"; });
+        if (pen.bold != was.bold) add([&](std::string& p) { p = pen.bold ? "1" : "22"; });
+        if (pen.blink != was.blink) add([&](std::string& p) { p = pen.blink ? "5" : "25"; });
         if (pen.foreground != was.foreground)
-            add([&] { append_colour(params, pen.foreground, false, mode); });
+            add([&](std::string& p) { append_colour(p, pen.foreground, false, mode); });
         if (pen.background != was.background)
-            add([&] { append_colour(params, pen.background, true, mode); });
+            add([&](std::string& p) { append_colour(p, pen.background, true, mode); });
     }
     out += "\x1b[";
     out += params;
@@ -115,8 +129,6 @@ TextFrame TextFrame::of(const pc::Display& display) {
     f.blink_enabled = display.blink_enabled;
     return f;
 }
-
-int nearest_pc_colour(uint8_t value) { return nearest_pc_colour_rgb(pc::ega_rgb(value)); }
 
 namespace {
 

@@ -49,10 +49,9 @@ struct TerminalState {
     int column = -1;
 };
 
-// PC colour number 0..15 nearest to a 6-bit EGA palette register value, or to a 24-bit colour.
-// Where two are equally near, `meant` wins when it is one of them (see meant_pc_colour): a dark
-// blue (0,0,85) halfway between black and blue stays the blue it stands for.
-int nearest_pc_colour(uint8_t palette_value);
+// PC colour number 0..15 nearest to a 24-bit colour. Where two are equally near, `meant` wins
+// when it is one of them (see meant_pc_colour): a dark blue (0,0,85) halfway between black and
+// blue stays the blue it stands for.
 int nearest_pc_colour_rgb(uint32_t rgb, int meant = -1);
 // The PC colour a palette register value stands for: the standard colour of that value, else
 // its hue (each primary's two bits taken together) in the normal brightness, so that 0x08, the

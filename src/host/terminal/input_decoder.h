@@ -90,6 +90,8 @@ class InputDecoder {
 class InputTranslator {
   public:
     std::vector<InputEvent> translate(const std::vector<TerminalEvent>& events);
+    // The pointer's reports were not taken: the next one is a new start, moving nothing.
+    void forget_pointer() { mickeys_.leave(); }
 
   private:
     void translate(const TerminalEvent& event, std::vector<InputEvent>& out);

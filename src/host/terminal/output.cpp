@@ -11,9 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
+
+#include "platform/machine/host.h"
 
 namespace host::terminal {
 
@@ -21,12 +22,6 @@ namespace {
 
 // How long bytes are still offered to a terminal that stopped reading, once a signal has come.
 constexpr int64_t patience_after_signal_ms = 100;
-
-int64_t steady_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A description of the output terminal of our own, so that making it non-blocking does not
 // touch the one the shell shares with us; -1 when the terminal cannot be opened again.
@@ -117,7 +112,7 @@ bool TerminalOutput::write_to(int fd, std::string_view bytes, bool may_discard_q
     // than it can take at once once poll says it has room.
     const bool blocking = fd != fd_ && !regular;
     std::optional<int64_t> give_up_at;
-    if (leaving_ && cut_) give_up_at = steady_ms() + patience_after_signal_ms;
+    if (leaving_ && cut_) give_up_at = pc::monotonic_ms() + patience_after_signal_ms;
     size_t done = 0;
     bool room_known = regular;
     while (done < bytes.size()) {
@@ -142,7 +137,7 @@ bool TerminalOutput::write_to(int fd, std::string_view bytes, bool may_discard_q
         // a Ctrl+C.
         int timeout = -1;
         if (give_up_at) {
-            const int64_t left = *give_up_at - steady_ms();
+            const int64_t left = *give_up_at - pc::monotonic_ms();
             if (left <= 0) {
                 if (fd == fd_) cut_ = true;
                 return false;
@@ -160,10 +155,12 @@ bool TerminalOutput::write_to(int fd, std::string_view bytes, bool may_discard_q
             const int signal = signals_.take();
             if (leaving_) {
                 if (ends_run(signal) && !give_up_at) {
-                    give_up_at = steady_ms() + patience_after_signal_ms;
+                    give_up_at = pc::monotonic_ms() + patience_after_signal_ms;
                     if (may_discard_queued && fd == fd_) {
                         tcflush(fd, TCOFLUSH);
-                        ::write(fd, cancel_sequence.data(), cancel_sequence.size());
+                        // Best effort: the run is ending either way.
+                        if (::write(fd, cancel_sequence.data(), cancel_sequence.size()) < 0) {
+                        }
                         done = 0;
                     }
                 }

@@ -39,7 +39,6 @@ class TerminalOutput {
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
     int fd() const { return fd_; }
-    bool hung_up() const { return hung_up_; }
     // A write was given up with bytes unsent: the terminal may hold a sequence cut short.
     bool cut() const { return cut_; }
     void mark_cut() { cut_ = true; }

@@ -21,9 +21,11 @@ constexpr int largest_picture_width = largest_cell.width * 80;
 constexpr int largest_picture_height = largest_cell.height * 25;
 
 // The picture's size in pixels: the image grid (symbol_grid) in cells of the cell's size
-// (cell_size), fitted within the largest picture.
+// (cell_size), fitted in its proportions within the largest picture and within `limit`, the
+// largest image the terminal shows.
 PixelSize picture_area(const std::optional<PixelSize>& answered_cell,
-                       const std::optional<PixelSize>& text_area, int columns, int rows);
+                       const std::optional<PixelSize>& text_area, int columns, int rows,
+                       const std::optional<PixelSize>& limit = std::nullopt);
 
 // Where the picture goes and how it is drawn.
 struct PictureTarget {
@@ -33,6 +35,7 @@ struct PictureTarget {
     int columns = 80;  // the terminal's size in cells
     int rows = 25;
     PixelSize area{640, 400};  // sixel: the image's size (picture_area)
+    int cell_height = 16;      // sixel: of the terminal's cells, in pixels (cell_size)
     // kitty lays its images over the text: a notice on the terminal's last row needs that row
     // for itself where the image would reach it.
     bool last_row_taken = false;

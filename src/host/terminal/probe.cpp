@@ -30,6 +30,10 @@ std::vector<int> numbers_of(std::string_view text) {
 
 bool is_linux_console(std::string_view term) { return term.starts_with("linux"); }
 
+// mlterm's secondary device attributes, the same in every version: "CSI > 24 ; 279 ; 0 c".
+constexpr int mlterm_type = 24;
+constexpr int mlterm_version = 279;
+
 }  // namespace
 
 bool believed_cell(const PixelSize& cell) {
@@ -93,6 +97,14 @@ TerminalAnswers scan_answers(std::string_view s) {
                 a.sixel = a.sixel || std::find(n.begin(), n.end(), 4) != n.end();
             } else if (marker == '>' && final == 'c') {
                 if (!n.empty()) a.terminal_type = n[0];
+                if (n.size() > 1) a.terminal_version = n[1];
+            } else if (marker == '?' && final == 'S') {
+                // Graphics attribute 2 (the sixel geometry), status 0 (done): width and height.
+                // mlterm answers of attribute 1 whatever is asked.
+                if (n.size() >= 4 && n[0] == 2 && n[1] == 0 && n[2] > 0 && n[3] > 0) {
+                    a.sixel_limit = PixelSize{std::min(n[2], largest_text_area),
+                                              std::min(n[3], largest_text_area)};
+                }
             } else if (marker == '?' && final == 'u') {
                 a.keyboard_flags = n.empty() ? 0 : n[0];
             } else if (!marker && final == 'R' && n.size() == 2 && !a.cursor_column) {
@@ -124,6 +136,7 @@ std::string first_questions(std::string_view term) {
     if (!is_linux_console(term)) {
         q += "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
         q += "\x1b[16t\x1b[14t";
+        q += "\x1b[?2;1;0S";
         q += "\x1b[?u";
         q += "\x1b[>c";
     }
@@ -150,7 +163,11 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
     const std::string colorterm(environment.colorterm);
     const std::string term(environment.term);
     t.colours = colour_mode_from_environment(colorterm.c_str(), term.c_str());
-    if (first.direct_colour == true) t.colours = ColourMode::truecolor;
+    // mlterm shows 24-bit colours but answers the colour asked back with a palette one, and
+    // sets no COLORTERM: it is known by its TERM or its secondary device attributes.
+    const bool mlterm = term.starts_with("mlterm") || (first.terminal_type == mlterm_type &&
+                                                       first.terminal_version == mlterm_version);
+    if (first.direct_colour == true || mlterm) t.colours = ColourMode::truecolor;
 
     const bool locale_utf8 = environment.codeset == "UTF-8" || environment.codeset == "utf8";
     const std::string codeset(environment.codeset);
@@ -166,6 +183,8 @@ TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& ki
             locale_utf8 ? TerminalCharset::utf8() : TerminalCharset::single_byte(codeset.c_str());
     }
     t.cell = first.cell;
+    if (t.images == ImageKind::sixel)
+        t.image_limit = first.sixel_limit.value_or(unsaid_sixel_limit);
     t.keyboard_protocol = first.keyboard_flags.has_value();
     return t;
 }

@@ -34,13 +34,15 @@ struct TerminalAnswers {
     bool complete = false;  // the primary device attributes, asked last, arrived
     bool sixel = false;     // they list sixel graphics
     bool kitty_graphics = false;
-    std::optional<int> terminal_type;   // first value of the secondary device attributes
-    std::optional<int> cursor_column;   // after the test character
-    std::optional<PixelSize> cell;      // CSI 16 t
-    std::optional<PixelSize> window;    // CSI 14 t, the text area
-    std::optional<int> keyboard_flags;  // the progressive keyboard enhancement in force
-    std::optional<bool> direct_colour;  // a 24-bit colour was kept as set
-    std::string other;                  // everything else: keys typed meanwhile
+    std::optional<int> terminal_type;      // first value of the secondary device attributes
+    std::optional<int> terminal_version;   // and the second
+    std::optional<int> cursor_column;      // after the test character
+    std::optional<PixelSize> cell;         // CSI 16 t
+    std::optional<PixelSize> window;       // CSI 14 t, the text area
+    std::optional<int> keyboard_flags;     // the progressive keyboard enhancement in force
+    std::optional<bool> direct_colour;     // a 24-bit colour was kept as set
+    std::optional<PixelSize> sixel_limit;  // the largest sixel image shown (XTSMGRAPHICS)
+    std::string other;                     // everything else: keys typed meanwhile
 };
 
 // Scans the bytes read so far; `complete` once the device attributes have come.
@@ -48,9 +50,10 @@ TerminalAnswers scan_answers(std::string_view bytes);
 
 // Round one, written on the cleared screen: a character that is two bytes in UTF-8 and two
 // characters in any single-byte code page, followed by a cursor position query; a 24-bit
-// colour set and asked back (DECRQSS); cell and text area sizes in pixels; the keyboard
-// enhancement; secondary and primary device attributes. The Linux console, which would print
-// some of these, is asked only the cursor position and the device attributes.
+// colour set and asked back (DECRQSS); cell and text area sizes in pixels; the largest sixel
+// image (XTSMGRAPHICS); the keyboard enhancement; secondary and primary device attributes. The
+// Linux console, which would print some of these, is asked only the cursor position and the device
+// attributes.
 std::string first_questions(std::string_view term);
 // Round two: the kitty graphics query, then the primary device attributes again.
 constexpr std::string_view kitty_question = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
@@ -72,8 +75,12 @@ struct TerminalTraits {
     ColourMode colours = ColourMode::ansi16;
     TerminalCharset charset = TerminalCharset::utf8();
     std::optional<PixelSize> cell;  // from the answers only
+    // Sixel: the largest image the terminal shows, as it said, else a size every sixel
+    // terminal known shows (xterm's default); an image beyond it is not shown at all.
+    std::optional<PixelSize> image_limit;
     bool keyboard_protocol = false;
 };
+constexpr PixelSize unsaid_sixel_limit{1000, 1000};
 TerminalTraits traits_of(const TerminalAnswers& first, const TerminalAnswers& kitty,
                          const TerminalEnvironment& environment);
 

@@ -5,26 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+
+#include "platform/machine/host.h"
 
 namespace host::terminal {
 
 namespace {
-
-int64_t steady_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // One round of questions: the answers, read until the device attributes or the timeout.
 TerminalAnswers ask(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
                     std::string_view questions) {
     if (!output.write_all(questions)) return TerminalAnswers{};
     std::string reply;
-    const int64_t deadline = steady_ms() + timeout_ms;
+    const int64_t deadline = pc::monotonic_ms() + timeout_ms;
     for (;;) {
-        const int64_t left = deadline - steady_ms();
+        const int64_t left = deadline - pc::monotonic_ms();
         if (left <= 0) break;
         struct pollfd p[2] = {{input_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}};
         const int r = poll(p, 2, static_cast<int>(left));

@@ -136,6 +136,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
                                             .columns = terminal.columns,
                                             .rows = terminal.rows,
                                             .area = terminal.area,
+                                            .cell_height = terminal.cell_height,
                                             .last_row_taken = !notice.empty()});
         shown_texts_version_ = texts.version();
         shown_pixels_ = *image.pixels;
@@ -153,6 +154,10 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
         out += encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours, text_state_,
                             terminal.charset, left_out);
         shown_left_out_ = left_out;
+        text_drawn_ = std::any_of(frame.cells.begin(), frame.cells.end(), [](uint16_t cell) {
+            const uint8_t character = cell & 0xFF;
+            return character != ' ' && character != 0;
+        });
         shown_text_ = frame;
         place = editing_place(frame);
         if (place >= 0 && place / pc::text_memory::columns == left_out) place = -1;

@@ -61,6 +61,7 @@ class ScreenPainter {
         int columns = 80;
         int rows = 25;
         PixelSize area{640, 400};  // the sixel picture's size (picture_area)
+        int cell_height = 16;      // in pixels (cell_size)
         bool too_small = false;
     };
     struct Paint {
@@ -79,6 +80,9 @@ class ScreenPainter {
         have_text_ = false;
         have_graphics_ = false;
     }
+    // The program has a text screen of its own up (a form, a dialog): a blank one before the
+    // start, a picture and the size notice have no use for the pointer.
+    bool text_screen_up() const { return have_text_ && text_drawn_; }
     // The terminal's size changed, or may have: redrawn whole, the size notice again.
     void resized(bool was_small, bool small) {
         if (small != was_small || small) notice_shown_ = false;
@@ -90,6 +94,7 @@ class ScreenPainter {
     bool notice_shown_ = false;
     std::optional<uint64_t> shown_generation_;
     bool have_text_ = false;
+    bool text_drawn_ = false;  // the shown text screen has a character on it
     TextFrame shown_text_;
     int shown_left_out_ = -1;  // the screen row not shown in a terminal of 24 rows
     TerminalState text_state_;

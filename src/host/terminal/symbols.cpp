@@ -61,6 +61,14 @@ char ascii_symbol(uint32_t parts) {
     return best;
 }
 
+// The half block or full block nearest a 2x2 shape (bit 0 top left, 1 top right, 2 bottom
+// left, 3 bottom right). A part inked anywhere is shown, so a single quarter takes the half
+// across it (the chart's lines run more across than down) and three quarters the full block.
+constexpr char32_t half_block_symbols[16] = {
+    U' ',      U'\u2580', U'\u2580', U'\u2580', U'\u2584', U'\u258C', U'\u2584', U'\u2588',
+    U'\u2584', U'\u2580', U'\u2590', U'\u2588', U'\u2584', U'\u2588', U'\u2588', U'\u2588',
+};
+
 uint32_t distance(uint32_t a, uint32_t b) {
     uint32_t d = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -78,6 +86,7 @@ SymbolSplit split_of(SymbolSet set) {
         case SymbolSet::halves:
             return {1, 2};
         case SymbolSet::quadrants:
+        case SymbolSet::half_blocks:
             return {2, 2};
         case SymbolSet::braille:
             return {2, 4};
@@ -105,6 +114,8 @@ char32_t symbol_of(SymbolSet set, uint32_t parts) {
         }
         case SymbolSet::ascii:
             return static_cast<char32_t>(ascii_symbol(parts & 63));
+        case SymbolSet::half_blocks:
+            return half_block_symbols[parts & 15];
     }
     return U' ';
 }
@@ -182,7 +193,7 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
 
 std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
-                                       SymbolStyle style) {
+                                       SymbolStyle style, std::optional<int> frame_bottom) {
     std::vector<uint8_t> without_texts = *image.pixels;
     const auto leave_out = [&](int left, int top, int right, int bottom, uint8_t colour) {
         for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
@@ -202,7 +213,7 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
     IndexedImage plain = image;
     plain.pixels = &without_texts;
     std::vector<SymbolCell> cells = draw_symbols(plain, grid, style);
-    const std::vector<PlacedText> placed = place_texts(texts, grid);
+    const std::vector<PlacedText> placed = place_texts(texts, grid, frame_bottom);
     // Each key on its text's row, across the columns it was drawn over: its pattern from its
     // middle row of pixels, in the middle of the cells (two rows of parts for a thick line
     // where the symbols have them).
@@ -260,12 +271,18 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
 
 std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& texts, CellGrid grid,
                                  ColourMode mode, const TerminalCharset& charset) {
-    if (charset.is_utf8() && !texts.line_art())
-        return encode_symbols(image, grid.columns, grid.rows, mode);
-    const SymbolStyle style{charset.is_utf8() ? SymbolSet::braille : SymbolSet::ascii, 1, true,
-                            true};
-    return encode_cells(symbol_picture(image, texts.texts(), grid, style), grid, image.rgb, mode,
-                        charset);
+    const bool halves = charset.has(U'\u2580') && charset.has(U'\u2584');
+    if ((charset.is_utf8() || halves) && !texts.line_art())
+        return encode_symbols(image, grid.columns, grid.rows, mode, charset);
+    const bool half_blocks =
+        halves && charset.has(U'\u258C') && charset.has(U'\u2590') && charset.has(U'\u2588');
+    const SymbolSet set = charset.is_utf8()                  ? SymbolSet::braille
+                          : half_blocks                      ? SymbolSet::half_blocks
+                          : halves && charset.has(U'\u2588') ? SymbolSet::halves
+                                                             : SymbolSet::ascii;
+    const SymbolStyle style{set, 1, true, true};
+    return encode_cells(symbol_picture(image, texts.texts(), grid, style, texts.frame_bottom()),
+                        grid, image.rgb, mode, charset);
 }
 
 std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@
 namespace host::terminal {
 
 // Which symbols split a cell: halves (1x2), quadrants (2x2), sextants (2x3), braille dots
-// (2x4), or ASCII characters chosen by the shape of a 2x3 split.
-enum class SymbolSet { halves, quadrants, sextants, braille, ascii };
+// (2x4), ASCII characters chosen by the shape of a 2x3 split, or the four half blocks and the
+// full one of the code pages that have them (KOI8-R, the DOS ones) chosen by a 2x2 split.
+enum class SymbolSet { halves, quadrants, sextants, braille, ascii, half_blocks };
 
 struct SymbolCell {
     char32_t symbol = U' ';
@@ -58,7 +60,8 @@ std::vector<SymbolCell> draw_symbols(const IndexedImage& image, CellGrid grid, S
 // their texts however the texts are moved apart.
 std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
                                        const std::vector<DrawnText>& texts, CellGrid grid,
-                                       SymbolStyle style);
+                                       SymbolStyle style,
+                                       std::optional<int> frame_bottom = std::nullopt);
 
 // What the terminal shows of a picture in symbols. Line art drawn by the graphics library (the
 // chart) is drawn in braille with its texts as characters: of the symbol sets measured against
@@ -67,7 +70,8 @@ std::vector<SymbolCell> symbol_picture(const IndexedImage& image,
 // in shaded block symbols (encode_symbols): drawn back into pixels they are as near the
 // original as libchafa's rendering (blurred RMS difference 9.4 against chafa's 9.9 in 24-bit
 // colour, 45.0 against 44.0 in 16; tools/symbol_figures) at a fraction of its time and memory.
-// A terminal without UTF-8 gets ASCII shapes.
+// A terminal without UTF-8 gets the same, in the block symbols its code page has (the half
+// blocks in the chart), and ASCII shapes only where it has none.
 std::string encode_symbol_screen(const IndexedImage& image, const DrawnTexts& texts, CellGrid grid,
                                  ColourMode mode, const TerminalCharset& charset);
 

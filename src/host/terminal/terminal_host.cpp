@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <stdexcept>
 #include <system_error>
 
@@ -62,11 +61,7 @@ TerminalHost::TerminalHost(Options options)
 
 TerminalHost::~TerminalHost() { restore(); }
 
-int64_t TerminalHost::now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t TerminalHost::now_ms() { return pc::monotonic_ms(); }
 
 void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                         std::optional<int64_t> deadline_ms) {
@@ -165,6 +160,7 @@ void TerminalHost::probe() {
         decoder_.read_single_byte_code_set(charset_.high_byte_characters());
     }
     answered_cell_ = found.traits.cell;
+    image_limit_ = found.traits.image_limit;
     if (found.window) answered_window_ = Answered{*found.window, columns_, rows_};
     keyboard_protocol_ = found.traits.keyboard_protocol;
     if (keyboard_protocol_) output_.write_all(keyboard_protocol_on);
@@ -177,14 +173,17 @@ void TerminalHost::probe() {
     if (!found.other.empty()) early_input_ = decoder_.feed(found.other, now_ms());
 }
 
-PixelSize TerminalHost::text_area_pixels() const {
+std::optional<PixelSize> TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
-    std::optional<PixelSize> window = tty_window_;
     if (answered_window_ && answered_window_->columns == columns_ &&
         answered_window_->rows == rows_) {
-        window = answered_window_->size;
+        return answered_window_->size;
     }
-    return picture_area(answered_cell_, window, columns_, rows_);
+    return tty_window_;
+}
+
+PixelSize TerminalHost::picture_pixels() const {
+    return picture_area(answered_cell_, text_area_pixels(), columns_, rows_, image_limit_);
 }
 
 void TerminalHost::update_size() {
@@ -205,6 +204,7 @@ void TerminalHost::update_size() {
 
 void TerminalHost::present(const pc::DisplaySource& source) {
     if (!in_screen_) return;
+    const int cell_height = cell_size(answered_cell_, text_area_pixels(), columns_, rows_).height;
     const ScreenPainter::Paint paint =
         painter_.paint(source, drawn_texts_,
                        ScreenPainter::Terminal{.images = image_kind_,
@@ -212,7 +212,8 @@ void TerminalHost::present(const pc::DisplaySource& source) {
                                                .charset = &charset_,
                                                .columns = columns_,
                                                .rows = rows_,
-                                               .area = text_area_pixels(),
+                                               .area = picture_pixels(),
+                                               .cell_height = cell_height,
                                                .too_small = too_small_},
                        notice_);
     if (paint.bytes.empty()) return;
@@ -232,6 +233,10 @@ void TerminalHost::queue(const pc::DisplaySource& display,
             break;
         }
     }
+    // The pointer acts only on a text screen of the program's: reports during the opening
+    // picture or a chart, read by no one there, would be handed over later and move the
+    // focus on the form before anything is typed. Where it comes back, it is a new start.
+    const bool pointer_taken = !too_small_ && painter_.text_screen_up();
     for (const InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
             case InputEvent::Kind::signal:
@@ -253,13 +258,14 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                 }
                 break;
             case InputEvent::Kind::mouse_motion:
-                if (!too_small_) feed_.add_motion(e.dx, e.dy, e.ctrl);
+                if (pointer_taken) feed_.add_motion(e.dx, e.dy, e.ctrl);
                 break;
             case InputEvent::Kind::left_press:
-                if (!too_small_) feed_.add_left_press(e.ctrl);
+                if (pointer_taken) feed_.add_left_press(e.ctrl);
                 break;
         }
     }
+    if (!pointer_taken) translator_.forget_pointer();
 }
 
 bool TerminalHost::input_readable() {

@@ -66,16 +66,16 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     // Attach to the graphics library: the texts it draws are then shown as characters.
     graph::Observer* graphics_observer() { return &drawn_texts_; }
 
-    ImageKind image_kind() const { return image_kind_; }
-    ColourMode colour_mode() const { return colour_mode_; }
-
   private:
     void enter_screen();
     void leave_screen();
     // Asks the terminal what it is (see probe_step.h) and takes on what it says.
     void probe();
-    // The sixel image's size: the image grid's cells in pixels, within the largest picture.
-    PixelSize text_area_pixels() const;
+    // The text area's pixels as the terminal or the tty says them, while they hold.
+    std::optional<PixelSize> text_area_pixels() const;
+    // The sixel image's size: the image grid's cells in pixels, within the largest picture and
+    // the largest image the terminal shows.
+    PixelSize picture_pixels() const;
     void update_size();
     // Draws the display when it changed since the last frame (or a redraw is due).
     void present(const pc::DisplaySource& source);
@@ -112,6 +112,7 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     bool keyboard_protocol_ = false;
     bool mouse_reporting_ = true;
     std::optional<PixelSize> answered_cell_;
+    std::optional<PixelSize> image_limit_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
     struct Answered {

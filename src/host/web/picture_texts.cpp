@@ -3,14 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace host::web {
 
 namespace {
-
-// Texts whose middles lie this close (pixels) stand on one line.
-constexpr int same_line = 5;
 
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -42,30 +38,17 @@ struct Glyph {
 
 }  // namespace
 
-void PictureTexts::on_call(const graph::Call& call) {
-    if (call.operation == "initgraph" || call.operation == "closegraph") {
-        if (!texts_.empty()) ++version_;
-        texts_.clear();
-    } else if (call.operation == "outtextxy") {
-        if (call.ink.empty() || call.glyph_x.size() != call.text.size()) return;
-        if (texts_.size() >= capacity) return;
-        texts_.push_back(Text{call.text, call.ink, call.glyph_x});
-        ++version_;
-    }
-}
-
 std::vector<std::string> PictureTexts::lines() const {
     struct Line {
-        int middle;
+        graph::PixelBox first_ink;  // of its first text
         std::vector<Glyph> glyphs;
     };
     std::vector<Line> lines;
-    for (const Text& t : texts_) {
-        const int middle = (t.ink.top + t.ink.bottom) / 2;
+    for (const common::DrawnText& t : drawn_.texts()) {
         auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
-            return std::abs(l.middle - middle) <= same_line;
+            return common::on_one_line(l.first_ink, t.ink);
         });
-        if (line == lines.end()) line = lines.insert(lines.end(), Line{middle, {}});
+        if (line == lines.end()) line = lines.insert(lines.end(), Line{t.ink, {}});
         const size_t n = t.text.size();
         const int advance =
             std::max(1, static_cast<int>((t.ink.right - t.glyph_x[0]) / static_cast<int>(n)));
@@ -75,8 +58,9 @@ std::vector<std::string> PictureTexts::lines() const {
             line->glyphs.push_back(Glyph{t.glyph_x[i], right, advance, t.text[i]});
         }
     }
-    std::sort(lines.begin(), lines.end(),
-              [](const Line& a, const Line& b) { return a.middle < b.middle; });
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.first_ink.top + a.first_ink.bottom < b.first_ink.top + b.first_ink.bottom;
+    });
     std::vector<std::string> out;
     for (Line& line : lines) {
         if (line.glyphs.empty()) continue;

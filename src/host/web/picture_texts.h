@@ -2,22 +2,17 @@
 // to be read: what the page offers in words while a chart is shown.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "host/common/chart_texts.h"
 #include "platform/graph/graph.h"
 
 namespace host::web {
 
 class PictureTexts final : public graph::Observer {
   public:
-    // More than any picture of the program draws; later ones are not kept.
-    static constexpr size_t capacity = 1024;
-
-    void on_call(const graph::Call& call) override;
-    // Changes whenever the texts do.
-    uint64_t version() const { return version_; }
+    void on_call(const graph::Call& call) override { drawn_.on_call(call); }
 
     // The texts from top to bottom, code page 866: those drawn at one height make one line, in
     // order from left to right, with a blank where their letters stand apart (a text drawn
@@ -25,13 +20,7 @@ class PictureTexts final : public graph::Observer {
     std::vector<std::string> lines() const;
 
   private:
-    struct Text {
-        std::string text;
-        graph::PixelBox ink;
-        std::vector<int> glyph_x;
-    };
-    std::vector<Text> texts_;
-    uint64_t version_ = 0;
+    common::DrawnTexts drawn_;
 };
 
 }  // namespace host::web

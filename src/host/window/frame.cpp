@@ -108,15 +108,24 @@ void Frame::attach(uint32_t* pixels, int width, int height, int pitch) {
 }
 
 void Frame::draw_surround(uint32_t border_rgb) {
+    // The picture's own pixels are drawn next: filling them too first-touched every page of a
+    // window's shared memory twice over at the start.
+    const bool hole = picture_.w > 0 && picture_.h > 0;
     for (int y = 0; y < height_; ++y) {
         uint32_t* line = row(y);
         if (y < monitor_.y || y >= monitor_.y + monitor_.h) {
             std::fill(line, line + width_, black);
             continue;
         }
+        const int right = monitor_.x + monitor_.w;
         std::fill(line, line + monitor_.x, black);
-        std::fill(line + monitor_.x, line + monitor_.x + monitor_.w, border_rgb);
-        std::fill(line + monitor_.x + monitor_.w, line + width_, black);
+        if (hole && y >= picture_.y && y < picture_.y + picture_.h) {
+            std::fill(line + monitor_.x, line + picture_.x, border_rgb);
+            std::fill(line + picture_.x + picture_.w, line + right, border_rgb);
+        } else {
+            std::fill(line + monitor_.x, line + right, border_rgb);
+        }
+        std::fill(line + right, line + width_, black);
     }
 }
 

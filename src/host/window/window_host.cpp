@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,14 @@ sigset_t ending_signals() {
 bool has_environment(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// The bus libdbus finds without an address: $XDG_RUNTIME_DIR/bus, the systemd user session's.
+bool has_session_bus_socket() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
 }
 
 std::runtime_error sdl_failure(const char* what) {
@@ -139,10 +148,7 @@ class SignalWatch {
 
   private:
     static int64_t now() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() +
-               1;  // never 0, which means not waiting
+        return pc::monotonic_ms() + 1;  // never 0, which means not waiting
     }
     void run(std::optional<uint32_t> event_type) {
         for (;;) {
@@ -233,6 +239,13 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
         throw std::runtime_error(
             i18n::tr("cannot open a window: no desktop (DISPLAY or WAYLAND_DISPLAY)"));
     }
+    // With no session bus SDL's D-Bus client would have one started (dbus-launch and a
+    // daemon, some milliseconds) that outlives the window until the X server ends, as on Xvfb,
+    // over ssh -X or on a bare X server. An address that leads nowhere starts none; this
+    // process starts no other program that would want the bus.
+    if (!has_environment("DBUS_SESSION_BUS_ADDRESS") && !has_session_bus_socket()) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdl_failure(i18n::tr("cannot open a window"));
     try {
         open_window(options);
@@ -317,11 +330,7 @@ WindowHost::~WindowHost() {
     SDL_Quit();
 }
 
-int64_t WindowHost::now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t WindowHost::now_ms() { return pc::monotonic_ms(); }
 
 void WindowHost::write_stdout(std::string_view text) {
     pc::write_process_stdout(text);

@@ -132,9 +132,33 @@ const font_data::StrokeGlyph& stroke_glyph(unsigned char c) {
 
 }  // namespace
 
+const char* operation_name(Operation operation) {
+    switch (operation) {
+        case Operation::initgraph:
+            return "initgraph";
+        case Operation::closegraph:
+            return "closegraph";
+        case Operation::setbkcolor:
+            return "setbkcolor";
+        case Operation::setcolor:
+            return "setcolor";
+        case Operation::setlinestyle:
+            return "setlinestyle";
+        case Operation::settextjustify:
+            return "settextjustify";
+        case Operation::settextstyle:
+            return "settextstyle";
+        case Operation::line:
+            return "line";
+        case Operation::outtextxy:
+            return "outtextxy";
+    }
+    return "?";
+}
+
 Graphics::Graphics(pc::Machine& machine) : machine_(machine) {}
 
-void Graphics::log(const char* operation, std::initializer_list<int> arguments, const char* text,
+void Graphics::log(Operation operation, std::initializer_list<int> arguments, const char* text,
                    TextPlace place) {
     if (!observer_) return;
     observer_->on_call(Call{operation, std::vector<int>(arguments), text ? text : "", colour_,
@@ -160,7 +184,7 @@ void Graphics::reset_settings() {
 }
 
 void Graphics::initgraph(int driver, int mode, const char* path) {
-    log("initgraph", {driver, mode}, path);
+    log(Operation::initgraph, {driver, mode}, path);
     // The driver is built in, so the path is not searched.
     if (!machine_.has_ega_adapter() || (driver != drivers::detect && driver != drivers::ega)) {
         in_graphics_ = false;
@@ -185,7 +209,7 @@ int Graphics::graphresult() {
 }
 
 void Graphics::closegraph() {
-    log("closegraph", {});
+    log(Operation::closegraph, {});
     if (!in_graphics_) return;
     machine_.bios_set_video_mode(pc::video_modes::text_80x25_colour);
     in_graphics_ = false;
@@ -197,7 +221,7 @@ int Graphics::getbkcolor() const { return bk_colour_; }
 int Graphics::getmaxcolor() const { return max_colour; }
 
 void Graphics::setbkcolor(int colour) {
-    log("setbkcolor", {colour});
+    log(Operation::setbkcolor, {colour});
     require_driver();
     bk_colour_ = colour & max_colour;
     // The background is palette register 0, loaded with the 64-colour value of that colour.
@@ -211,7 +235,7 @@ void Graphics::setbkcolor(int colour) {
 void Graphics::setcolor(int colour) {
     require_driver();
     colour_ = colour & max_colour;
-    log("setcolor", {colour});
+    log(Operation::setcolor, {colour});
 }
 
 void Graphics::setlinestyle(int style, unsigned pattern, int thickness) {
@@ -222,7 +246,7 @@ void Graphics::setlinestyle(int style, unsigned pattern, int thickness) {
         line_ = LineSettings{style, pattern, thickness};
         chained_ = false;
     }
-    log("setlinestyle", {style, static_cast<int>(pattern), thickness});
+    log(Operation::setlinestyle, {style, static_cast<int>(pattern), thickness});
 }
 
 void Graphics::settextjustify(int horizontal, int vertical) {
@@ -233,7 +257,7 @@ void Graphics::settextjustify(int horizontal, int vertical) {
         horizontal_ = horizontal;
         vertical_ = vertical;
     }
-    log("settextjustify", {horizontal, vertical});
+    log(Operation::settextjustify, {horizontal, vertical});
 }
 
 void Graphics::settextstyle(int font, int direction, int size) {
@@ -248,7 +272,7 @@ void Graphics::settextstyle(int font, int direction, int size) {
         size_ = 1;
         result_ = results::font_not_found;
     }
-    log("settextstyle", {font, direction, size});
+    log(Operation::settextstyle, {font, direction, size});
 }
 
 Graphics::Canvas Graphics::canvas() {
@@ -361,7 +385,7 @@ void Graphics::draw_line(Canvas canvas, int64_t x1, int64_t y1, int64_t x2, int6
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     require_driver();
-    log("line", {x1, y1, x2, y2});
+    log(Operation::line, {x1, y1, x2, y2});
     // The end pixel of the previous line is the start pixel of this one: it keeps its bit.
     const int first_bit = (chained_ && x1 == last_x_ && y1 == last_y_) ? last_bit_ : 0;
     draw_line(canvas(), x1, y1, x2, y2, pattern_of(line_), line_.thickness, colour_, first_bit);
@@ -492,7 +516,7 @@ void Graphics::outtextxy(int x, int y, const char* text) {
         draw_stroked_text(canvas(), x, y, text, wanted);
     }
     chained_ = false;
-    log("outtextxy", {x, y}, text, std::move(place));
+    log(Operation::outtextxy, {x, y}, text, std::move(place));
 }
 
 }  // namespace graph

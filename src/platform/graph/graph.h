@@ -74,13 +74,28 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
-// One call as an observer sees it: its name, its integer arguments, its text argument, and the
+// The library's operations an observer is told of, named as the library names them.
+enum class Operation {
+    initgraph,
+    closegraph,
+    setbkcolor,
+    setcolor,
+    setlinestyle,
+    settextjustify,
+    settextstyle,
+    line,
+    outtextxy,
+};
+// The library's name of an operation ("outtextxy"), as a log writes it.
+const char* operation_name(Operation operation);
+
+// One call as an observer sees it: its operation, its integer arguments, its text argument, and the
 // colour, line style and thickness in force once it ran (for a drawing call, those it drew with).
 // For outtextxy, `ink` is the box on the screen that holds every pixel the text drew, and
 // `glyph_x` where each of its characters begins, so that a host can tell the text's pixels from
 // the picture around it and show the text as characters where it was drawn.
 struct Call {
-    std::string operation;
+    Operation operation = Operation::initgraph;
     std::vector<int> arguments;
     std::string text;
     int colour = 0;
@@ -150,8 +165,8 @@ class Graphics {
         int height;
     };
 
-    void log(const char* operation, std::initializer_list<int> arguments,
-             const char* text = nullptr, TextPlace place = {});
+    void log(Operation operation, std::initializer_list<int> arguments, const char* text = nullptr,
+             TextPlace place = {});
     // Operations that need the driver end the program when graphics mode is not on.
     void require_driver();
     void reset_settings();

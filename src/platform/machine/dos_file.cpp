@@ -103,12 +103,6 @@ int DosFile::close_fd(void* cookie) {
     return result;
 }
 
-bool DosFile::flush() {
-    if (!stream_) return false;
-    std::fflush(stream_);
-    return !failed_;
-}
-
 int DosFile::end_piece() {
     if (!stream_) return EBADF;
     std::fflush(stream_);

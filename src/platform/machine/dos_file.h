@@ -23,12 +23,10 @@ class DosFile {
     bool create(const char* name);
     std::FILE* stream() const { return stream_; }
 
-    // Hands everything the stream holds to the system, so that it is in the file whatever
-    // becomes of the process. A file that takes nothing for now (a FIFO nobody reads yet) is
-    // waited for through the Machine, where the host keeps the screen and answers signals.
-    bool flush();
     // Ends a piece that belongs together (one report): hands it to the system and returns 0
-    // when all of it reached the file. When any of it did not (the disk is full), what did is
+    // when all of it reached the file. A file that takes nothing for now (a FIFO nobody reads
+    // yet) is waited for through the Machine, where the host keeps the screen and answers
+    // signals. When any of it did not (the disk is full), what did is
     // cut off again where a regular file ended after the last whole piece, so that the file
     // holds whole pieces only, and the errno that broke it is returned; the next piece is
     // written again, in case there is room by then.

@@ -1,6 +1,18 @@
 // The seam between the emulated PC and the computer that shows it: what a host may touch.
+//
+// A host meets the program at two seams:
+// - the machine's, here: the Host a Machine calls at every point where the program waits, with
+//   the monitor to show (DisplaySource) and the input hardware to feed (InputSide). Every host
+//   implements it; it is all a host needs to show the PC and take the person's input.
+// - the graphics library's observer, graph::Observer in platform/graph/graph.h: told of every
+//   graphics call (a graph::Operation with its arguments, and where a text's pixels went).
+//   A host that shows a picture's texts as text (the terminal's chart in symbols, the page's
+//   words for assistive technology) hands one to the program's entry function beside its
+//   Machine, and the hosts share one collector of those texts. Hosts that show only pixels
+//   pass none.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -17,6 +29,14 @@ inline void write_process_stdout(std::string_view text) {
 }
 inline void write_process_stderr(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// The process's monotonic clock in milliseconds: what a host on this computer answers now_ms()
+// with, and what its own timeouts are measured on.
+inline int64_t monotonic_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Ends the program with a status from deep inside it (the graphics library's fatal error, or a host

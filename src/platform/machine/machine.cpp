@@ -346,9 +346,7 @@ void Machine::write_stderr(std::string_view text) {
 
 int64_t Machine::now_ms() const {
     if (host_) return host_->now_ms();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return monotonic_ms();
 }
 
 void Machine::wait(std::optional<int64_t> deadline_ms) {

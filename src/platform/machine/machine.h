@@ -76,7 +76,6 @@ class Machine final : public DisplaySource, public InputSide {
     // The host shows the hardware and feeds input while the program waits.
     void set_host(Host* host) { host_ = host; }
     Host* host() const { return host_; }
-    bool has_mouse_driver() const { return options_.mouse_driver; }
     bool has_ega_adapter() const { return options_.ega_adapter; }
 
     // ---- memory: 20-bit linear addresses wrap, so no argument leaves the array.

@@ -26,10 +26,11 @@ struct Made {
     std::vector<uint8_t> chart_png;
 };
 
-// What the command line does with an accepted request.
-Made make(const std::string& name, const Date& birth, const Date& start, const Date& end) {
+// What the command line does with an accepted request, the chart kept as with --chart.
+Made make(const std::string& name, const Date& birth, const Date& start, const Date& end,
+          bool keep_chart = true) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false, .ega_adapter = true});
-    host::batch::BatchHost host;
+    host::batch::BatchHost host(keep_chart);
     machine.set_host(&host);
     char* bytes = nullptr;
     size_t size = 0;
@@ -158,6 +159,18 @@ TEST(SingleReport, RefusedAsTheFormRefuses) {
     EXPECT_EQ(app::refusal_of({1, 1, 1900}, {1, 1, 1900}, {2, 1, 1900}), "");
     EXPECT_EQ(app::refusal_of({31, 12, 2999}, {1, 1, 3000}, {31, 12, 3000}), "");
     EXPECT_EQ(app::refusal_of({1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}), "");  // 366 days
+}
+
+// Without --chart no picture is coded, and the report is the same to the byte.
+TEST(SingleReport, ARunThatKeepsNoChartCodesNoPictureAndReportsTheSame) {
+    for (const Date end : {Date{3, 2, 1991}, Date{31, 12, 1991}}) {
+        const Made kept = make(field("John Smith"), {1, 1, 1960}, {1, 1, 1991}, end, true);
+        const Made plain = make(field("John Smith"), {1, 1, 1960}, {1, 1, 1991}, end, false);
+        EXPECT_FALSE(kept.chart_png.empty());
+        EXPECT_TRUE(plain.chart_png.empty());
+        EXPECT_FALSE(plain.report.empty());
+        EXPECT_EQ(plain.report, kept.report);
+    }
 }
 
 // The host has nobody to press a key: only the chart's one wait is answered.

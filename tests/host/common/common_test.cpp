@@ -324,8 +324,8 @@ TEST(Png, PaletteAndRgbPicturesReadBackExactly) {
     struct Case {
         int width, height, colours;
     };
-    for (const Case c : {Case{640, 350, 16}, Case{3, 2, 2}, Case{7, 5, 16}, Case{33, 9, 17},
-                         Case{300, 2, 256}, Case{300, 2, 300}}) {
+    for (const Case c : {Case{640, 350, 16}, Case{3, 2, 2}, Case{1, 1, 2}, Case{4, 1, 3},
+                         Case{7, 5, 16}, Case{33, 9, 17}, Case{300, 2, 256}, Case{300, 2, 300}}) {
         std::vector<uint32_t> palette;
         for (int i = 0; i < c.colours; ++i) {
             palette.push_back(static_cast<uint32_t>(i * 0x010305 + (i % 7) * 0x200000) & 0xFFFFFF);
@@ -340,10 +340,15 @@ TEST(Png, PaletteAndRgbPicturesReadBackExactly) {
             }
         }
         const std::vector<uint8_t> from_rgb = common::encode_png(c.width, c.height, rgb);
-        std::vector<std::vector<uint8_t>> files = {from_rgb};
-        if (c.colours <= 256) {
-            files.push_back(common::encode_palette_png(
-                common::PaletteImage{c.width, c.height, indexes, palette}));
+        std::vector<std::vector<uint8_t>> files;
+        // Every packing, the rows less the rows above them included.
+        for (const common::Packing packing :
+             {common::best_compression, common::fastest_compression, common::run_compression}) {
+            files.push_back(common::encode_png(c.width, c.height, rgb, packing));
+            if (c.colours <= 256) {
+                files.push_back(common::encode_palette_png(
+                    common::PaletteImage{c.width, c.height, indexes, palette}, packing));
+            }
         }
         for (const std::vector<uint8_t>& file : files) {
             const auto image = test_support::decode_png(file);

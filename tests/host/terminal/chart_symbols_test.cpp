@@ -31,7 +31,7 @@ IndexedImage image_of(const std::vector<uint8_t>& pixels) {
 graph::Call text_call(int x, int y, const std::string& text, int colour, graph::PixelBox ink,
                       std::vector<int> glyph_x) {
     graph::Call c;
-    c.operation = "outtextxy";
+    c.operation = graph::Operation::outtextxy;
     c.arguments = {x, y};
     c.text = text;
     c.colour = colour;
@@ -40,7 +40,7 @@ graph::Call text_call(int x, int y, const std::string& text, int colour, graph::
     return c;
 }
 
-graph::Call call(const std::string& operation, std::vector<int> arguments = {}) {
+graph::Call call(graph::Operation operation, std::vector<int> arguments = {}) {
     graph::Call c;
     c.operation = operation;
     c.arguments = std::move(arguments);
@@ -107,7 +107,7 @@ TEST(SymbolGrid, LargestGridOfTheScreensProportionsThatFits) {
 
 TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     DrawnTexts texts;
-    texts.on_call(call("initgraph", {3, 1}));
+    texts.on_call(call(graph::Operation::initgraph, {3, 1}));
     EXPECT_FALSE(texts.line_art());
     texts.on_call(text_call(100, 50, "ab", 14, {90, 47, 110, 54}, {90, 100}));
     texts.on_call(text_call(10, 10, "off screen", 15, {}, std::vector<int>(10, 700)));
@@ -119,12 +119,12 @@ TEST(DrawnTexts, KeepsTheTextsOfOneGraphicsModeWithTheirJustification) {
     EXPECT_EQ(texts.texts()[0].glyph_x, (std::vector<int>{90, 100}));
     EXPECT_TRUE(texts.line_art());
     const uint64_t version = texts.version();
-    texts.on_call(call("closegraph"));
+    texts.on_call(call(graph::Operation::closegraph));
     EXPECT_TRUE(texts.texts().empty());
     EXPECT_FALSE(texts.line_art());
     EXPECT_NE(texts.version(), version);
-    texts.on_call(call("initgraph", {3, 1}));
-    texts.on_call(call("line", {0, 0, 5, 5}));
+    texts.on_call(call(graph::Operation::initgraph, {3, 1}));
+    texts.on_call(call(graph::Operation::line, {0, 0, 5, 5}));
     EXPECT_TRUE(texts.line_art()) << "lines alone make line art";
 }
 
@@ -137,7 +137,7 @@ TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
         std::optional<TextKey> key;
     };
     const auto line_call = [](std::vector<int> ends, int colour, int thickness = 1) {
-        graph::Call c = call("line", std::move(ends));
+        graph::Call c = call(graph::Operation::line, std::move(ends));
         c.colour = colour;
         c.thickness = thickness;
         return c;
@@ -150,13 +150,13 @@ TEST(DrawnTexts, LearnTheLineJustBeforeATextAsItsKey) {
         {"ending elsewhere", {line_call({100, 310, 150, 310}, 13)}, std::nullopt},
         {"sloping", {line_call({50, 305, 100, 310}, 13)}, std::nullopt},
         {"a call between",
-         {line_call({50, 310, 100, 310}, 13), call("setcolor", {13})},
+         {line_call({50, 310, 100, 310}, 13), call(graph::Operation::setcolor, {13})},
          std::nullopt},
         {"no line", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         DrawnTexts texts;
-        texts.on_call(call("initgraph", {3, 1}));
+        texts.on_call(call(graph::Operation::initgraph, {3, 1}));
         for (const graph::Call& b : c.before) texts.on_call(b);
         texts.on_call(text_call(100, 310, " Intellectual", 13, {100, 306, 170, 314},
                                 std::vector<int>(13, 100)));
@@ -214,6 +214,37 @@ TEST(PlaceTexts, TextsThatWouldCoverEachOtherKeepTheirOrderDownward) {
         EXPECT_EQ(large[i].row, large_rows[i]) << texts[i].text;
 }
 
+// The chart's frame ends at y = 340 and its prompt is drawn below it, in the same row of the
+// PC's 25: on any grid the prompt goes on the frame's bottom row, inside the frame, and the
+// texts above keep their rows.
+TEST(PlaceTexts, ThePromptBelowTheFrameStaysInsideIt) {
+    DrawnTexts drawn_texts;
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        graph::Call call;
+        call.operation = graph::Operation::line;
+        call.arguments = {x0, y0, x1, y1};
+        drawn_texts.on_call(call);
+    };
+    line(10, 170, 600, 170);  // the day axis
+    line(0, 0, 0, 340);
+    line(0, 340, 632, 340);    // the frame's bottom
+    line(600, 300, 630, 300);  // a short line lower than the axis is no frame
+    ASSERT_EQ(drawn_texts.frame_bottom(), 340);
+    const std::vector<DrawnText> texts = {
+        drawn(100, 330, " Physical     circle( 23 days)", 14),
+        drawn(100, 346, " Press <SPASE> to continue"),
+    };
+    for (const CellGrid grid : {CellGrid{80, 25}, CellGrid{80, 24}, CellGrid{160, 50},
+                                CellGrid{192, 60}, CellGrid{200, 62}}) {
+        const int frame_row = static_cast<int>(340.0 / (350.0 / grid.rows));
+        const std::vector<PlacedText> placed = place_texts(texts, grid, 340);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(placed[1].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_LT(placed[0].row, frame_row) << grid.columns << "x" << grid.rows;
+        EXPECT_EQ(placed[0].row, place_texts(texts, grid)[0].row);
+    }
+}
+
 // The start date's numbers are written into the gaps of another text; the places of every
 // character are the small stroked font's.
 TEST(PlaceTexts, TextsWrittenIntoAnothersGapsStayInItsRow) {
@@ -266,6 +297,12 @@ TEST(Symbols, EachSetMapsItsPartsToItsSymbols) {
         {SymbolSet::halves, 0b01, U'\u2580'},
         {SymbolSet::halves, 0b10, U'\u2584'},
         {SymbolSet::halves, 0b11, U'\u2588'},
+        {SymbolSet::half_blocks, 0b0000, U' '},
+        {SymbolSet::half_blocks, 0b0010, U'\u2580'},
+        {SymbolSet::half_blocks, 0b1100, U'\u2584'},
+        {SymbolSet::half_blocks, 0b0101, U'\u258C'},
+        {SymbolSet::half_blocks, 0b1010, U'\u2590'},
+        {SymbolSet::half_blocks, 0b1011, U'\u2588'},
         {SymbolSet::quadrants, 0b0001, U'\u2598'},
         {SymbolSet::quadrants, 0b1001, U'\u259A'},
         {SymbolSet::quadrants, 0b1110, U'\u259F'},
@@ -424,7 +461,7 @@ TEST(EncodeCells, ColoursThroughTheModeAndCharactersThroughTheCharset) {
               "\x1b[0m\x1b[1H\x1b[0;95;40m\xe2\xa0\x81 \x1b[0;92;44mx\x1b[0;97;40m\xe2\x95\x90");
     const std::string truecolor =
         encode_cells(cells, grid, ega_colours(), ColourMode::truecolor, TerminalCharset::utf8());
-    EXPECT_NE(truecolor.find("38;2;255;85;255;48;2;0;0;0m"), std::string::npos);
+    EXPECT_NE(truecolor.find("38;2;255;85;255m\x1b[48;2;0;0;0m"), std::string::npos);
     const std::string ascii =
         encode_cells(cells, grid, ega_colours(), ColourMode::ansi16, TerminalCharset::ascii());
     for (char c : ascii) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << ascii;

@@ -139,12 +139,13 @@ struct PenCase {
 
 TEST(FrameEncoder, PenOfAttributeInEveryMode) {
     const PenCase cases[] = {
+        // At most ten parameters a sequence, as mlterm takes them.
         {"white on blue, 24-bit", ColourMode::truecolor, 0x1F, true,
-         "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
+         "\x1b[0;38;2;255;255;255m\x1b[48;2;0;0;170m"},
         {"white on blue, 16", ColourMode::ansi16, 0x1F, true, "\x1b[0;97;44m"},
         {"white on blue, 8", ColourMode::ansi8, 0x1F, true, "\x1b[0;1;37;44m"},
         {"brown is not dark yellow, 24-bit", ColourMode::truecolor, 0x06, true,
-         "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+         "\x1b[0;38;2;170;85;0m\x1b[48;2;0;0;0m"},
         {"light blue on light grey, 16", ColourMode::ansi16, 0x79, true, "\x1b[0;94;47m"},
         {"blinking light magenta on red, 16", ColourMode::ansi16, 0xCD, true, "\x1b[0;5;95;41m"},
         {"bright red background without blink, 16", ColourMode::ansi16, 0xCD, false,
@@ -152,7 +153,7 @@ TEST(FrameEncoder, PenOfAttributeInEveryMode) {
         {"bright background without blink, 8 has none", ColourMode::ansi8, 0xCD, false,
          "\x1b[0;1;35;41m"},
         {"blinking, 24-bit", ColourMode::truecolor, 0xCD, true,
-         "\x1b[0;5;38;2;255;85;255;48;2;170;0;0m"},
+         "\x1b[0;5;38;2;255;85;255m\x1b[48;2;170;0;0m"},
         {"the field cursor, yellow on brown, 256", ColourMode::ansi256, 0x6E, true,
          "\x1b[0;38;5;227;48;5;130m"},
         {"blinking light magenta on red, 256", ColourMode::ansi256, 0xCD, true,

@@ -34,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const host::terminal::TerminalTraits traits =
         host::terminal::traits_of(first, host::terminal::TerminalAnswers{},
                                   host::terminal::TerminalEnvironment{"xterm", "", "UTF-8"});
+    const std::optional<host::terminal::PixelSize> window = first.window ? first.window : tty;
     const host::terminal::PixelSize area =
-        host::terminal::picture_area(traits.cell, first.window ? first.window : tty, columns, rows);
+        host::terminal::picture_area(traits.cell, window, columns, rows, traits.image_limit);
     if (area.width <= 0 || area.height <= 0 || area.width > host::terminal::largest_picture_width ||
         area.height > host::terminal::largest_picture_height) {
+        std::abort();
+    }
+    // Within the largest image the terminal said it shows.
+    if (traits.image_limit &&
+        (area.width > traits.image_limit->width || area.height > traits.image_limit->height)) {
         std::abort();
     }
     const host::terminal::CellGrid grid = host::terminal::symbol_grid(columns, rows);
@@ -62,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::terminal::DrawnTexts texts;
     if (how & 4) {
         graph::Call line;
-        line.operation = "line";
+        line.operation = graph::Operation::line;
         texts.on_call(line);
     }
     const host::terminal::ImageKind kinds[] = {
@@ -75,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .columns = columns,
         .rows = rows,
         .area = area,
+        .cell_height = host::terminal::cell_size(traits.cell, window, columns, rows).height,
         .last_row_taken = (how & 16) != 0};
     const std::string bytes = host::terminal::encode_picture(image, texts, target);
     // A few mebibytes at the most, whatever was claimed.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ TEST(Picture, HostileSizesGiveABoundedPicture) {
     // The chart's line art (braille with its texts) and a loaded picture (shaded blocks).
     DrawnTexts line_art;
     graph::Call line;
-    line.operation = "line";
+    line.operation = graph::Operation::line;
     line_art.on_call(line);
     const DrawnTexts loaded;
     struct Case {
@@ -98,6 +99,27 @@ TEST(Picture, AreaFromHostileAnswersIsAnOrdinaryOne) {
         const TerminalAnswers a = scan_answers(c.answers);
         EXPECT_EQ(picture_area(a.cell, a.window ? a.window : c.tty, 80, 25), c.area)
             << c.answers + 1;
+    }
+}
+
+// Within the largest image the terminal shows, as large as it may be in the grid's proportions.
+TEST(Picture, AreaFitsTheTerminalsLimit) {
+    struct Case {
+        PixelSize cell;
+        int columns, rows;
+        std::optional<PixelSize> limit;
+        PixelSize area;
+    };
+    const Case cases[] = {
+        {{6, 13}, 80, 25, PixelSize{1000, 1000}, {480, 325}},
+        {{6, 13}, 200, 60, PixelSize{1000, 1000}, {1000, 677}},
+        {{6, 13}, 200, 60, PixelSize{2000, 400}, {590, 400}},
+        {{6, 13}, 200, 60, std::nullopt, {1152, 780}},
+        {{64, 128}, 200, 60, PixelSize{1, 1}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(picture_area(c.cell, std::nullopt, c.columns, c.rows, c.limit), c.area)
+            << c.columns << "x" << c.rows;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace host::terminal {
@@ -141,6 +142,10 @@ TEST(Probe, TraitsFromTheAnswersOverTheEnvironment) {
     const TerminalAnswers silent = scan_answers("");
     const TerminalAnswers kitty = scan_answers("\x1b_Gi=31;OK\x1b\\\x1b[?64c");
     const TerminalAnswers none;
+    // As mlterm 3.9 answers (its colour asked back as a palette one).
+    const TerminalAnswers mlterm = scan_answers(
+        "\x1b[1;2R\x1bP1$r0;38;5;16m\x1b\\\x1b[6;22;10t\x1b[4;528;800t\x1b[?1;3;0S"
+        "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c");
     struct Case {
         const char* what;
         const TerminalAnswers& first;
@@ -200,6 +205,22 @@ TEST(Probe, TraitsFromTheAnswersOverTheEnvironment) {
          ColourMode::truecolor,
          true,
          false},
+        {"mlterm",
+         mlterm,
+         none,
+         {"mlterm", "", "UTF-8"},
+         ImageKind::sixel,
+         ColourMode::truecolor,
+         true,
+         false},
+        {"mlterm with TERM=xterm",
+         mlterm,
+         none,
+         {"xterm", "", "UTF-8"},
+         ImageKind::sixel,
+         ColourMode::truecolor,
+         true,
+         false},
         {"no answers, console",
          silent,
          none,
@@ -220,6 +241,33 @@ TEST(Probe, TraitsFromTheAnswersOverTheEnvironment) {
     EXPECT_TRUE(
         traits_of(scan_answers("\x1b[?0u\x1b[?64c"), none, {"foot", "", "UTF-8"}).keyboard_protocol)
         << "answering the query is enough, whatever flags are in force";
+}
+
+// The largest sixel image: as the terminal says (XTSMGRAPHICS), a safe 1000x1000 where a sixel
+// terminal says nothing or refuses, and none where there are no sixel images.
+TEST(Probe, SixelLimitAsSaidElseASafeOne) {
+    const struct {
+        const char* what;
+        std::string answers;
+        std::optional<PixelSize> limit;
+    } cases[] = {
+        {"xterm's default", "\x1b[?2;0;1000;1000S\x1b[?64;4c", PixelSize{1000, 1000}},
+        {"a larger maxGraphicSize", "\x1b[?2;0;2560;1440S\x1b[?64;4c", PixelSize{2560, 1440}},
+        {"mlterm says nothing", "\x1b[?63;1;2;3;4;7;29c", unsaid_sixel_limit},
+        {"an error status", "\x1b[?2;3;0S\x1b[?64;4c", unsaid_sixel_limit},
+        {"a size of nothing", "\x1b[?2;0;0;0S\x1b[?64;4c", unsaid_sixel_limit},
+        {"beyond any screen", "\x1b[?2;0;99999;99999S\x1b[?64;4c",
+         PixelSize{largest_text_area, largest_text_area}},
+        {"no sixel", "\x1b[?2;0;1000;1000S\x1b[?64c", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const TerminalAnswers a = scan_answers(c.answers);
+        EXPECT_EQ(a.other, "") << c.what;
+        EXPECT_EQ(traits_of(a, TerminalAnswers{}, {"xterm", "", "UTF-8"}).image_limit, c.limit)
+            << c.what;
+    }
+    EXPECT_NE(first_questions("xterm").find("\x1b[?2;1;0S"), std::string::npos);
+    EXPECT_EQ(first_questions("linux").find("\x1b[?2;1;0S"), std::string::npos);
 }
 
 TEST(Probe, CellSizeFromTheBestAnswerThereIs) {

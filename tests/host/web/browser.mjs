@@ -13,29 +13,17 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-// Starts Chromium on about:blank and connects to its page. close() ends both and removes the
-// profile. `extraArgs` are Chromium's own switches (--lang=ru, say); `headless: false` opens a
-// window on the DISPLAY of `env` (a screen reader's test needs one), `app: true` one without an
-// address bar to take the focus.
-export async function launchChromium({ width = 1280, height = 800, extraArgs = [], headless = true,
-  app = false, env = process.env } = {}) {
-  const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
-  const args = [
-    ...(headless ? ['--headless'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-default-apps', '--disable-extensions', '--mute-audio',
-    `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
-    ...extraArgs, app ? '--app=about:blank' : 'about:blank',
-  ];
-  // Chromium's sandbox refuses to start as root; as anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+// Starts one Chromium and waits for its DevTools address; a browser that cannot start fails at
+// once with its reason, and nothing of it outlives the failure (a helper left running would keep
+// the test's process alive until CTest's timeout).
+async function startChromium(args, env) {
   // A process group of its own, so that close() ends Chromium's helper processes too: one left
   // behind keeps writing into the profile and keeps this test's process alive.
   const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true, env });
   let log = '';
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`Chromium did not start:\n${log}`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`Chromium did not start in 30 s:\n${log}`)), 30000);
     child.stderr.on('data', (data) => {
       log += data;
       const found = /DevTools listening on (ws:\/\/\S+)/.exec(log);
@@ -50,9 +38,55 @@ export async function launchChromium({ width = 1280, height = 800, extraArgs = [
     });
     child.once('exit', (code) => {
       clearTimeout(timer);
-      reject(new Error(`Chromium exited with ${code}:\n${log}`));
+      reject(new Error(`Chromium (${chromiumPath}) exited with ${code} as it started:\n${log}`));
     });
+  }).catch((error) => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // it has gone already
+    }
+    child.stderr.destroy();
+    throw error;
   });
+  return { child, endpoint, exited };
+}
+
+// Starts Chromium on about:blank and connects to its page. close() ends both and removes the
+// profile. `extraArgs` are Chromium's own switches (--lang=ru, say); `headless: false` opens a
+// window on the DISPLAY of `env` (a screen reader's test needs one), `app: true` one without an
+// address bar to take the focus.
+export async function launchChromium({ width = 1280, height = 800, extraArgs = [], headless = true,
+  app = false, env = process.env } = {}) {
+  const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
+  const args = [
+    ...(headless ? ['--headless'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--disable-extensions', '--mute-audio',
+    `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
+    ...extraArgs, app ? '--app=about:blank' : 'about:blank',
+  ];
+  // Chromium's sandbox cannot start as root, nor for a user in a chroot or a container without
+  // user namespaces (a fresh Debian root): there, and only there, it runs without it, since the
+  // browser opens nothing but this build's own page.
+  const asRoot = process.getuid && process.getuid() === 0;
+  const removeProfile = () =>
+    rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
+  let started;
+  try {
+    started = await startChromium(asRoot ? ['--no-sandbox', ...args] : args, env);
+  } catch (error) {
+    if (asRoot || !/sandbox/i.test(error.message)) {
+      await removeProfile();
+      throw error;
+    }
+    process.stderr.write('Chromium has no usable sandbox here: started without it\n');
+    started = await startChromium(['--no-sandbox', ...args], env).catch(async (again) => {
+      await removeProfile();
+      throw again;
+    });
+  }
+  const { child, endpoint, exited } = started;
   const port = Number(new URL(endpoint).port);
   const client = await CDP({ port, target: (targets) => targets.find((t) => t.type === 'page') });
   await Promise.all([client.Page.enable(), client.Runtime.enable()]);

@@ -229,12 +229,13 @@ async function load() {
 
 // Starts a browser (and a server, unless one is given) with downloads saved into downloadDir.
 async function start(options, { keepServer = false } = {}) {
+  // The browser first: one that cannot start leaves no server open to keep node running.
+  browser = await launchChromium(options);
+  client = browser.client;
   if (!keepServer) {
     server = await serve(siteDir, 0);
     origin = `http://127.0.0.1:${server.address().port}`;
   }
-  browser = await launchChromium(options);
-  client = browser.client;
   const problems = [];
   client.Runtime.exceptionThrown(({ exceptionDetails }) =>
     problems.push(exceptionDetails.exception?.description || exceptionDetails.text));

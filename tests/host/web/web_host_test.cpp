@@ -173,7 +173,7 @@ TEST(WebPictures, TheChartsTextsAsLines) {
         host::web::PictureTexts texts;
         std::vector<std::vector<std::string>> shown;
         void on_call(const graph::Call& call) override {
-            if (call.operation == "closegraph") shown.push_back(texts.lines());
+            if (call.operation == graph::Operation::closegraph) shown.push_back(texts.lines());
             texts.on_call(call);
         }
     } observer;

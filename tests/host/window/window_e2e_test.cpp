@@ -392,6 +392,8 @@ class WindowRun {
         const pid_t child = fork();
         if (child == 0) {
             setenv("DISPLAY", display_name_.c_str(), 1);
+            // xdotool reads the text to type in its locale's encoding: UTF-8 whatever ours is.
+            setenv("LC_ALL", "C.UTF-8", 1);
             std::vector<char*> argv{const_cast<char*>("xdotool")};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -747,6 +749,50 @@ TEST_F(Desktop, MouseMotionMovesTheFocusAndSigtermEndsWith143KeepingTheReport) {
     kill(r.pid(), SIGTERM);
     EXPECT_EQ(r.wait_exit(), 143);
     expect_file(r.dir() / "bio.tab", "worked_example.tab");
+}
+
+// The processes other than this one whose environment holds `entry` ("NAME=value").
+std::vector<std::string> processes_with(const std::string& entry) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+        const std::string pid = process.path().filename().string();
+        if (!std::all_of(pid.begin(), pid.end(), ::isdigit) || pid == std::to_string(getpid())) {
+            continue;
+        }
+        const std::string environment = '\0' + read_bytes(process.path() / "environ") + '\0';
+        if (environment.find('\0' + entry + '\0') == std::string::npos) continue;
+        std::string name = read_bytes(process.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        found.push_back(name + " " + pid);
+    }
+    return found;
+}
+
+// With no session bus (Xvfb, ssh -X, a bare X server) none is started for the window, where
+// SDL would have had dbus-launch start a daemon that stays until the X server ends; and
+// nothing the run started is left once it has ended.
+TEST_F(Desktop, NoSessionBusIsStartedAndNothingOutlivesTheRun) {
+    if (!on_path("dbus-launch")) GTEST_SKIP() << "dbus-launch (dbus-x11) is needed";
+    const std::string mark = "BIORHYTHM_TEST_RUN=" + std::to_string(getpid());
+    setenv("BIORHYTHM_TEST_RUN", std::to_string(getpid()).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+    {
+        WindowRun r(*x_);
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+        r.close_window();
+        EXPECT_EQ(r.wait_exit(), 0);
+    }
+    unsetenv("BIORHYTHM_TEST_RUN");
+    std::vector<std::string> left = processes_with(mark);
+    for (int i = 0; i < 25 && !left.empty(); ++i) {  // a child ending just now is let go
+        sleep_ms(20);
+        left = processes_with(mark);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+    // What an older build left is not left to the next test.
+    for (const std::string& process : left)
+        kill(std::stoi(process.substr(process.find(' '))), SIGTERM);
 }
 
 TEST_F(Desktop, F11TogglesFullScreenAndAltF4Closes) {

@@ -416,12 +416,12 @@ TEST_F(GraphTest, TheCallLogRecordsWhatWasDrawnAndWith) {
     bgi.outtextxy(5, 6, "hi");
     const auto& calls = bgi.calls();
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[2].operation, "line");
+    EXPECT_EQ(calls[2].operation, graph::Operation::line);
     EXPECT_EQ(calls[2].arguments, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(calls[2].colour, 13);
     EXPECT_EQ(calls[2].linestyle, graph::line_styles::center);
     EXPECT_EQ(calls[2].thickness, 3);
-    EXPECT_EQ(calls[3].operation, "outtextxy");
+    EXPECT_EQ(calls[3].operation, graph::Operation::outtextxy);
     EXPECT_EQ(calls[3].arguments, (std::vector<int>{5, 6}));
     EXPECT_EQ(calls[3].text, "hi");
     EXPECT_EQ(machine.surface().pixel(1, 2), 13);
