@@ -12,7 +12,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-po-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # shellcheck disable=SC2054 # trn:1,2 is one argument: xgettext's plural form
-keywords=(--keyword= --keyword=tr --keyword=trn:1,2 --keyword=marked)
+keywords=(--keyword= --keyword=tr --keyword=trn:1,2 --keyword=marked --keyword=format)
 common=(--from-code=UTF-8 --add-comments=TRANSLATORS: --sort-by-file --package-name=biorhythm)
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort >"$work/cpp"
 find web -maxdepth 1 -name '*.js' | LC_ALL=C sort >"$work/js"

@@ -1,6 +1,7 @@
 // biorhythm: chooses a host, builds the emulated PC and runs the program on it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -22,23 +24,49 @@
 #include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 #include "platform/machine/machine.h"
 
 #ifndef BIORHYTHM_VERSION
-#define BIORHYTHM_VERSION "unknown"
+#error "BIORHYTHM_VERSION is defined by the build (the project's version)"
 #endif
 
 namespace {
 
 using i18n::tr;
-
-constexpr const char* usage =
-    i18n::marked("Usage: biorhythm [--window | --terminal | --desktop-run | --help | --version]\n");
+namespace exit_status = i18n::exit_status;
 
 // ---- the report from the command line, with no screen
 
+int16_t as_date_number(int32_t number) {
+    return static_cast<int16_t>(std::min<int32_t>(number, INT16_MAX));
+}
+
 calendar::Date date_of(const host::batch::DateArgument& d) {
-    return calendar::Date{d.day, d.month, d.year};
+    return calendar::Date{as_date_number(d.day), as_date_number(d.month), as_date_number(d.year)};
+}
+
+// The form holds 16-bit numbers: one above them is refused as the largest, which no range
+// holds, and the refusal then names the number as it was given. The form checks the parts in
+// order, so the refusal is of the first part out of its range.
+std::string named_as_given(std::string refusal, const host::batch::ReportRequest& request) {
+    namespace limits = calendar::date_limits;
+    for (const host::batch::DateArgument* d : {&request.birth, &request.start, &request.end}) {
+        const std::pair<int32_t, std::pair<int32_t, int32_t>> parts[] = {
+            {d->day, {limits::min_day, limits::max_day}},
+            {d->month, {limits::min_month, limits::max_month}},
+            {d->year, {limits::min_year, limits::max_year}}};
+        for (const auto& [number, range] : parts) {
+            if (number >= range.first && number <= range.second) continue;
+            if (number <= INT16_MAX) return refusal;
+            const std::string largest = std::to_string(INT16_MAX);
+            if (const size_t at = refusal.find(largest); at != std::string::npos) {
+                refusal.replace(at, largest.size(), std::to_string(number));
+            }
+            return refusal;
+        }
+    }
+    return refusal;
 }
 
 // One request computed by the program's own code on a PC with no screen: refused as the form
@@ -48,13 +76,14 @@ int run_report(const host::batch::ReportRequest& request) {
     const calendar::Date start = date_of(request.start);
     const calendar::Date end = date_of(request.end);
     if (!request.left_out.empty()) {
-        std::fprintf(stderr, tr("biorhythm: the form cannot hold \"%s\" of the name: left out\n"),
-                     request.left_out.c_str());
+        i18n::tell(i18n::format("the form cannot hold \"%s\" of the name: left out",
+                                i18n::outside(request.left_out).c_str()));
     }
     if (const std::string refusal = app::refusal_of(birth, start, end); !refusal.empty()) {
-        std::fprintf(stderr, "biorhythm: %s\n", refusal.c_str());
-        return 1;
+        i18n::tell(named_as_given(refusal, request));
+        return exit_status::failed;
     }
+    if (!host::batch::chart_target_fit(request)) return exit_status::failed;
     // A report made from the command line has no screen and no pointer to read.
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
     host::batch::BatchHost host(request.chart_path.has_value());
@@ -63,8 +92,8 @@ int run_report(const host::batch::ReportRequest& request) {
     size_t size = 0;
     std::FILE* stream = open_memstream(&bytes, &size);
     if (!stream) {
-        std::fprintf(stderr, "biorhythm: %s\n", std::strerror(errno));
-        return 70;
+        i18n::tell(std::strerror(errno));
+        return exit_status::internal;
     }
     int status = 0;
     try {
@@ -76,7 +105,7 @@ int run_report(const host::batch::ReportRequest& request) {
     const std::string report(bytes, size);
     std::free(bytes);
     machine.set_host(nullptr);
-    if (status != 0) return status;
+    if (status != exit_status::done) return status;
     return host::batch::write_results(request, report, host.chart_png());
 }
 
@@ -102,17 +131,19 @@ int run_in_terminal() {
     return status;
 }
 
+// What --help and --version write, and whether it could be written: one that cannot says so.
+int write_out(const std::string& text, const char* what) {
+    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || written != text.size() || std::ferror(stdout)) {
+        i18n::tell(i18n::format("cannot write %s: %s", what, std::strerror(errno)));
+        return exit_status::failed;
+    }
+    return exit_status::done;
+}
+
 // ---- host choice
 
 enum class HostKind { terminal, window };
-
-std::optional<HostKind> host_option(const char* argument) {
-    if (std::strcmp(argument, "--window") == 0) return HostKind::window;
-    // The desktop's launcher: a window whose run works in a folder of its own.
-    if (std::strcmp(argument, "--desktop-run") == 0) return HostKind::window;
-    if (std::strcmp(argument, "--terminal") == 0) return HostKind::terminal;
-    return std::nullopt;
-}
 
 bool has_environment(const char* name) {
     const char* value = std::getenv(name);
@@ -140,16 +171,16 @@ int run_in_window(char** argv) {
           folder / ".." / "libexec" / "biorhythm" / "biorhythm-window"}) {
         if (::access(helper.c_str(), X_OK) == 0) {
             execv(helper.c_str(), argv);
-            std::fprintf(stderr, tr("biorhythm: cannot start %s: %s\n"), helper.c_str(),
-                         std::strerror(errno));
-            return 1;
+            i18n::tell(i18n::format("cannot start %s: %s", i18n::outside(helper.string()).c_str(),
+                                    std::strerror(errno)));
+            return exit_status::failed;
         }
     }
     // Packaged, the window program comes apart from this one (and SDL2 with it).
-    std::fputs(tr("biorhythm: cannot open a window: the window program is not installed; "
-                  "install the package biorhythm-window\n"),
-               stderr);
-    return 1;
+    i18n::tell(
+        tr("cannot open a window: the window program is not installed; install the "
+           "package biorhythm-window"));
+    return exit_status::failed;
 }
 
 }  // namespace
@@ -158,78 +189,56 @@ int main(int argc, char** argv) {
     i18n::set_up(host::terminal::locale_codeset().c_str());
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const host::batch::CommandLine command = host::batch::parse_command_line(arguments);
-    if (command.kind == host::batch::CommandLine::Kind::malformed) {
-        std::fprintf(stderr, "biorhythm: %s\n%s%s", command.problem.c_str(), tr(usage),
-                     host::batch::report_usage);
-        return 2;
+    using Kind = host::batch::CommandLine::Kind;
+    using AskedHost = host::batch::CommandLine::Host;
+    switch (command.kind) {
+        case Kind::malformed:
+            i18n::tell(command.problem);
+            std::fputs(tr(host::batch::usage), stderr);
+            return exit_status::malformed;
+        case Kind::help:
+            return write_out(std::string(tr(host::batch::usage)) + tr(host::batch::help_about) +
+                                 tr(host::batch::report_help) + tr(host::batch::help_end),
+                             tr("the help"));
+        case Kind::version:
+            return write_out(std::string("biorhythm ") + BIORHYTHM_VERSION + "\n",
+                             tr("the version"));
+        case Kind::report:
+            try {
+                return run_report(command.request);
+            } catch (const std::exception& error) {
+                i18n::tell(error.what());
+                return exit_status::internal;
+            }
+        case Kind::interactive:
+            break;
     }
-    if (command.kind == host::batch::CommandLine::Kind::report) {
-        try {
-            return run_report(command.request);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "biorhythm: %s\n", error.what());
-            return 70;
-        }
-    }
-    const std::optional<HostKind> asked = argc == 2 ? host_option(argv[1]) : std::nullopt;
-    if (argc > 1 && !asked) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::printf(
-                tr("Usage: biorhythm [--window | --terminal | --desktop-run]\n"
-                   "%s"
-                   "Computes biorhythms: type a name, a date of birth and a period of up to 366\n"
-                   "days, and the chart of that period is shown. The result file bio.tab in the\n"
-                   "current folder is created (or emptied) at start; the report of each accepted\n"
-                   "request is appended to it. F1 shows help, Esc leaves.\n"
-                   "Runs in the terminal it is started from (at least 80x24 characters), or in a\n"
-                   "window on the desktop when started without one; the mouse moves between the\n"
-                   "fields and its left button acts as Enter.\n"
-                   "\n"
-                   "  --window   show it in a desktop window (F11 or Alt+Enter: full screen;\n"
-                   "             Ctrl+F5 saves a screenshot in the current folder; Ctrl+V and\n"
-                   "             Shift+Insert type the clipboard's first line)\n"
-                   "  --terminal run it in this terminal\n"
-                   "  --desktop-run  as the desktop's launcher starts it: a window, working in a\n"
-                   "             new folder under ~/.local/share/biorhythm/runs, so that the\n"
-                   "             reports of earlier runs are kept\n"
-                   "%s"
-                   "  --help     show this help and exit\n"
-                   "  --version  show the version and exit\n"
-                   "\n"
-                   "Exit status: 0 done; 1 a request refused or a file that could not be written;\n"
-                   "2 a malformed command line; 128 + the signal that ended a run.\n"),
-                host::batch::report_usage, tr(host::batch::report_help));
-            return 0;
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("biorhythm %s\n", BIORHYTHM_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "%s%s", tr(usage), host::batch::report_usage);
-        return 2;
+    std::optional<HostKind> asked;
+    if (command.host == AskedHost::terminal) asked = HostKind::terminal;
+    // The desktop's launcher: a window whose run works in a folder of its own.
+    if (command.host == AskedHost::window || command.host == AskedHost::desktop_run) {
+        asked = HostKind::window;
     }
     const std::optional<HostKind> host = choose_host(asked);
     if (host == HostKind::window) return run_in_window(argv);
     if (!host) {
-        std::fputs(
-            tr("biorhythm: needs a terminal (standard input and output must be a tty) or a desktop "
-               "to open its window on (DISPLAY or WAYLAND_DISPLAY)\n"),
-            stderr);
-        return 1;
+        i18n::tell(
+            tr("needs a terminal (standard input and output must be a tty) or a desktop to open "
+               "its window on (DISPLAY or WAYLAND_DISPLAY)"));
+        return exit_status::failed;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs(tr("biorhythm: needs a terminal (standard input and output must be a tty)\n"),
-                   stderr);
-        return 1;
+        i18n::tell(tr("needs a terminal (standard input and output must be a tty)"));
+        return exit_status::failed;
     }
     if (const auto problem = host::terminal::unusable_terminal(std::getenv("TERM"))) {
-        std::fprintf(stderr, "biorhythm: %s\n", problem->c_str());
-        return 1;
+        i18n::tell(*problem);
+        return exit_status::failed;
     }
     try {
         return run_in_terminal();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "biorhythm: %s\n", error.what());
-        return 70;
+        i18n::tell(error.what());
+        return exit_status::internal;
     }
 }

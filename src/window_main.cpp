@@ -13,6 +13,7 @@
 #include "host/window/desktop.h"
 #include "host/window/window_host.h"
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -25,7 +26,8 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
     const std::optional<fs::path> runs =
         host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!runs) {
-        error = i18n::tr("biorhythm: cannot keep this run's reports: no home folder (HOME)\n");
+        error =
+            i18n::problem_line(i18n::tr("cannot keep this run's reports: no home folder (HOME)"));
         return std::nullopt;
     }
     const std::time_t now = std::time(nullptr);
@@ -37,9 +39,9 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
         return host::window::start_desktop_run(
             *runs, local, found ? std::nullopt : host::window::installed_picture(self));
     } catch (const fs::filesystem_error& failure) {
-        error = i18n::format(
-            i18n::tr("biorhythm: cannot make a folder for this run's reports in %s: %s\n"),
-            runs->c_str(), failure.code().message().c_str());
+        error = i18n::problem_line(
+            i18n::format("cannot make a folder for this run's reports in %s: %s",
+                         i18n::outside(runs->string()).c_str(), failure.code().message().c_str()));
         return std::nullopt;
     }
 }
@@ -58,8 +60,8 @@ int run_in_window(bool launcher_run) {
         host.emplace(options);
     } catch (const std::exception& failure) {
         std::fputs(error.c_str(), stderr);
-        std::fprintf(stderr, "biorhythm: %s\n", failure.what());
-        return 1;
+        i18n::tell(failure.what());
+        return i18n::exit_status::failed;
     }
     if (launcher_run && !run) {
         // Started from a menu: the reason is shown, and nothing is emptied anywhere.
@@ -73,11 +75,11 @@ int run_in_window(bool launcher_run) {
     if (!error.empty()) host->write_stderr(error);
     machine.set_host(nullptr);
     if (!host->display_gone().empty()) {
-        host->write_stderr(
-            error.empty() ? i18n::format(i18n::tr("biorhythm: %s; every report is in bio.tab\n"),
-                                         host->display_gone().c_str())
-                          : "biorhythm: " + host->display_gone() + "\n");
-        status = 1;
+        host->write_stderr(i18n::problem_line(
+            error.empty()
+                ? i18n::format("%s; every report is in bio.tab", host->display_gone().c_str())
+                : host->display_gone()));
+        status = i18n::exit_status::failed;
     }
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
     host->show_messages();

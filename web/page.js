@@ -886,7 +886,7 @@
     runsList.replaceChildren();
     runs
       .filter((run) => !currentRun || run.id !== currentRun.id)
-      .sort((a, b) => b.id - a.id)
+      .sort((a, b) => String(b.id).localeCompare(String(a.id)))
       .forEach((run) => {
         const item = document.createElement('li');
         const when = document.createElement('time');
@@ -974,6 +974,13 @@
 
   let newRunRequested = null;
 
+  // A run's key: its start's millisecond, which sorts the runs, and random bits, since two tabs
+  // may start a run in the same millisecond.
+  function runKey(started) {
+    const bits = crypto.getRandomValues(new Uint32Array(2));
+    return `${started.getTime()}-${[...bits].map((n) => n.toString(16).padStart(8, '0')).join('')}`;
+  }
+
   function runStarted() {
     // The last run's file is kept already; this run's starts when the program creates it, so
     // that the old contents are never taken for the new run's.
@@ -983,7 +990,7 @@
       // there was none
     }
     const started = new Date();
-    currentRun = { id: started.getTime(), started: started.toISOString(), bytes: new Uint8Array() };
+    currentRun = { id: runKey(started), started: started.toISOString(), bytes: new Uint8Array() };
     resultSignature = null;
     stats.resultSize = 0;
     stats.savedSize = 0;

@@ -14,6 +14,7 @@
 #include "app/result_file.h"
 #include "calendar/calendar.h"
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 #include "pictures/opening_picture.h"
 #include "platform/graph/graph.h"
 #include "platform/pcx/pcx.h"
@@ -70,11 +71,9 @@ int run(pc::Machine& machine, ResultFile& result, graph::Observer* observer) {
     draw_form(machine);
     int16_t field_column = form_columns::day;
     if (!result.open()) {
-        machine.write_stderr(
-            "biorhythm: " +
-            ResultFile::file_problem(i18n::marked("cannot create \"%s\": %s"), result.error()) +
-            "\n");
-        return 1;
+        machine.write_stderr(i18n::problem_line(
+            ResultFile::file_problem(i18n::marked("cannot create \"%s\": %s"), result.error())));
+        return i18n::exit_status::failed;
     }
 
     // Never-entered date parts hold 1.1.1900, inside every range, so no request can carry a
@@ -184,11 +183,11 @@ int run_to_exit_status(pc::Machine& machine, graph::Observer* observer, std::str
     } catch (const pc::ProgramExit& exit) {
         return exit.status;
     } catch (const std::exception& failure) {
-        error = std::string("biorhythm: ") + failure.what() + "\n";
+        error = i18n::problem_line(failure.what());
     } catch (...) {
-        error = i18n::tr("biorhythm: internal error\n");
+        error = i18n::problem_line(i18n::tr("internal error"));
     }
-    return 70;
+    return i18n::exit_status::internal;
 }
 
 }  // namespace app

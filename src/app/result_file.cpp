@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 
 namespace app {
 
@@ -37,19 +38,19 @@ void ResultFile::end_report() {
 std::string ResultFile::close() {
     check_name();
     if (file_.close() && !unnamed_) return {};
-    std::string text = "biorhythm: ";
+    std::string text;
     if (unnamed_) {
-        text += i18n::format(i18n::tr(unnamed_problem), name);
+        text += i18n::format(unnamed_problem, name);
     } else if (file_.interrupted_by()) {
-        text += i18n::format(i18n::tr(unread_problem), name);
+        text += i18n::format(unread_problem, name);
     } else {
         text += file_problem(unwritten_problem, file_.error());
     }
-    return text + "\n";
+    return i18n::problem_line(text);
 }
 
 std::string ResultFile::file_problem(const char* what, int error) {
-    return i18n::format(i18n::tr(what), name, reason_of(error).c_str());
+    return i18n::format(what, name, reason_of(error).c_str());
 }
 
 }  // namespace app

@@ -21,9 +21,7 @@ constexpr const char* year_out_of_range =
     i18n::marked("%s: the year %d is not one of 1900 to 3000");
 
 std::string out_of_range(const char* text, const char* date, int16_t value) {
-    char line[160];
-    std::snprintf(line, sizeof line, i18n::tr(text), i18n::tr(date), value);
-    return line;
+    return i18n::format(text, i18n::tr(date), value);
 }
 
 std::string range_problem(const calendar::Date& d, const char* date) {

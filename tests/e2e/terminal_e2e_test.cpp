@@ -1230,7 +1230,8 @@ TEST(CommandLine, AnswersWithoutATerminal) {
     EXPECT_TRUE(version.out.starts_with("biorhythm 1.")) << version.out;
     const PlainRun wrong = run_plain("--colour");
     EXPECT_EQ(wrong.status, 2);
-    EXPECT_TRUE(wrong.err.starts_with("Usage: biorhythm")) << wrong.err;
+    EXPECT_TRUE(wrong.err.starts_with("biorhythm: \"--colour\" is not an option\nUsage: biorhythm"))
+        << wrong.err;
     const PlainRun no_tty = run_plain("");
     EXPECT_EQ(no_tty.status, 1);
     EXPECT_NE(no_tty.err.find("needs a terminal"), std::string::npos) << no_tty.err;

@@ -104,6 +104,9 @@ def pieces(text):
 
 # Every piece of every translation in the catalogue.
 TRANSLATED_PIECES = {p for t in catalogue._catalog.values() for p in pieces(t)}
+# Every line of every translation, a value wherever a format puts one.
+TRANSLATED_LINES = [re.compile(re.sub(r"%[sd]", ".*", re.escape(line)) + "$")
+                    for t in catalogue._catalog.values() for line in t.split("\n") if line]
 
 
 def composed_in(text, language, english):
@@ -113,7 +116,11 @@ def composed_in(text, language, english):
     if language == "en":
         return text == english
     english_lines = set(english.split("\n"))
-    return text != english and all(line in TRANSLATED_PIECES or line in english_lines
+    def translated_line(line):
+        said = line.removeprefix("biorhythm: ")
+        return said in TRANSLATED_PIECES or any(p.match(said) for p in TRANSLATED_LINES)
+
+    return text != english and all(line in english_lines or translated_line(line)
                                    for line in text.split("\n"))
 
 
@@ -162,6 +169,11 @@ class Messages(unittest.TestCase):
                     status, out, err = run(["--report", "Иван Петров", *dates], settings)
                     self.assertEqual((status, out), (1, ""))
                     self.assertEqual(err, f"biorhythm: {reason(language)}\n")
+        # A period that ends on the day it starts is refused too, and its Russian says so
+        # (not that the end is earlier).
+        status, _, err = run(["--report", "A", "1.1.1960", "3.2.1991", "3.2.1991"],
+                             {"LANG": RUSSIAN})
+        self.assertEqual((status, err), (1, "biorhythm: Конец периода не позже его начала\n"))
 
     def test_dumb_terminal_is_refused_in_the_language_asked_for(self):
         refusal = 'needs a terminal that can move the cursor (TERM is "%s")'

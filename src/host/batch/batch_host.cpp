@@ -10,6 +10,7 @@
 #include "host/common/picture_file.h"
 #include "host/common/text.h"
 #include "i18n/messages.h"
+#include "i18n/problem.h"
 #include "platform/machine/keyboard.h"
 
 namespace host::batch {
@@ -17,10 +18,9 @@ namespace host::batch {
 namespace {
 
 // What a report run says when it cannot write its results.
-constexpr const char* no_chart_picture = i18n::marked("biorhythm: the chart was not drawn\n");
-constexpr const char* cannot_write_chart = i18n::marked("biorhythm: cannot write %s: %s\n");
-constexpr const char* cannot_write_report =
-    i18n::marked("biorhythm: cannot write the report: %s\n");
+constexpr const char* no_chart_picture = i18n::marked("the chart was not drawn");
+constexpr const char* cannot_write_chart = i18n::marked("cannot write %s: %s");
+constexpr const char* cannot_write_report = i18n::marked("cannot write the report: %s");
 
 }  // namespace
 
@@ -43,27 +43,36 @@ void BatchHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     }
 }
 
+bool chart_target_fit(const ReportRequest& request) {
+    if (!request.chart_path) return true;
+    const std::optional<std::string> unfit = common::unfit_target(*request.chart_path);
+    if (!unfit) return true;
+    i18n::tell(i18n::format(cannot_write_chart, i18n::outside(*request.chart_path).c_str(),
+                            unfit->c_str()));
+    return false;
+}
+
 int write_results(const ReportRequest& request, std::string_view report,
                   const std::vector<uint8_t>& chart_png) {
     if (request.chart_path) {
         if (chart_png.empty()) {
-            std::fputs(i18n::tr(no_chart_picture), stderr);
-            return 1;
+            i18n::tell(i18n::tr(no_chart_picture));
+            return i18n::exit_status::failed;
         }
         const common::WrittenFile file = common::write_file(*request.chart_path, chart_png);
         if (!file.error.empty()) {
-            std::fprintf(stderr, i18n::tr(cannot_write_chart), request.chart_path->c_str(),
-                         file.error.c_str());
-            return 1;
+            i18n::tell(i18n::format(cannot_write_chart, i18n::outside(*request.chart_path).c_str(),
+                                    file.error.c_str()));
+            return i18n::exit_status::failed;
         }
     }
     const std::string text = request.utf8 ? common::utf8_of_dos_text(report) : std::string(report);
     const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || written != text.size()) {
-        std::fprintf(stderr, i18n::tr(cannot_write_report), std::strerror(errno));
-        return 1;
+        i18n::tell(i18n::format(cannot_write_report, std::strerror(errno)));
+        return i18n::exit_status::failed;
     }
-    return 0;
+    return i18n::exit_status::done;
 }
 
 }  // namespace host::batch

@@ -37,6 +37,10 @@ class BatchHost : public pc::Host {
 
 struct ReportRequest;
 
+// Whether the chart's file, if one is asked for, can be written: a folder, a pipe or a device
+// is said on standard error (and false) before the request is computed.
+bool chart_target_fit(const ReportRequest& request);
+
 // Writes what a report run made: the chart's file when one was asked for, then the report on
 // standard output, converted for a terminal with --utf8. What fails is said on standard error.
 // Returns the exit status: 0, or 1 when a file or standard output could not be written (the

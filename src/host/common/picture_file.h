@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,18 @@ struct WrittenFile {
     std::string error;  // empty when written
 };
 
-// Writes `bytes` to a new file in `folder` named for the time, never over an existing one.
+// Writes `bytes` to a new file in `folder` named for the time, never over an existing one. The
+// file appears whole under its name or not at all.
 WrittenFile save_screenshot(const std::filesystem::path& folder, std::time_t when,
                             const std::vector<uint8_t>& bytes);
 
-// Writes `bytes` to `path`, replacing what was there.
+// Why `path` cannot be written as a file (it is a folder, a pipe, a device), or nothing. Asked
+// before the work that makes the file, so that a run refused is refused at once.
+std::optional<std::string> unfit_target(const std::filesystem::path& path);
+
+// Writes `bytes` to `path`, replacing what was there: the new file is written beside it and
+// renamed over it, so that `path` is the old file or the new one, whole, whatever fails (a
+// full disk, a signal). A path that is not a regular file is refused.
 WrittenFile write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace host::common

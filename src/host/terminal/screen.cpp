@@ -68,7 +68,7 @@ std::string leave_bytes(ImageKind images, bool keyboard_protocol, const Terminal
 
 std::string size_notice(int columns, int rows) {
     std::string first =
-        i18n::format(i18n::tr("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)"),
+        i18n::format("biorhythm needs a terminal of at least 80x%d (this one is %dx%d)",
                      fewest_rows, columns, rows);
     std::string second = i18n::tr("Esc quits; other keys wait until it is large enough");
     if (rows < 2) {

@@ -57,11 +57,10 @@ std::string run_folder_name(const std::tm& t) {
 }
 
 std::string run_title(const std::tm& t) {
-    char title[80];
-    std::snprintf(title, sizeof title, i18n::tr("biorhythm - %d %s %d %02d:%02d"), t.tm_mday,
-                  i18n::tr(month_abbreviations[static_cast<size_t>(std::clamp(t.tm_mon, 0, 11))]),
-                  t.tm_year + 1900, t.tm_hour, t.tm_min);
-    return title;
+    return i18n::format(
+        "biorhythm - %d %s %d %02d:%02d", t.tm_mday,
+        i18n::tr(month_abbreviations[static_cast<size_t>(std::clamp(t.tm_mon, 0, 11))]),
+        t.tm_year + 1900, t.tm_hour, t.tm_min);
 }
 
 DesktopRun start_desktop_run(const fs::path& runs, const std::tm& started,

@@ -3,13 +3,16 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -91,6 +95,35 @@ int note_x_connection_lost(Display*) {
 }
 void keep_running_after_x_connection_lost(Display*, void*) {}
 
+// The signal mask the window program had before the watch blocked the signals, for the
+// processes SDL forks to show a message box (and those it starts, zenity or kdialog).
+sigset_t mask_before_watch;
+// The process that forks, noted just before it does.
+pid_t forking_process = 0;
+
+void before_fork() { forking_process = getpid(); }
+
+// In every process forked from ours: it ends with the one that forked it, even after a
+// SIGKILL that leaves no time to end it, and it answers the signals ours reads from a
+// descriptor, which it cannot.
+void in_forked_child() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != forking_process) _exit(1);  // that one ended before the line above
+    pthread_sigmask(SIG_SETMASK, &mask_before_watch, nullptr);
+}
+
+// Every process ours started, ended: the message boxes SDL shows in a process of their own.
+void end_children() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t child = 0; children >> child;) kill(child, SIGKILL);
+    }
+    closedir(tasks);
+}
+
 }  // namespace
 
 // SIGINT, SIGTERM and SIGHUP, read on a thread of their own, which tells the main thread
@@ -109,6 +142,9 @@ class SignalWatch {
     SignalWatch() {
         const sigset_t set = ending_signals();
         pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
+        mask_before_watch = saved_mask_;
+        static const bool handler_set = pthread_atfork(before_fork, nullptr, in_forked_child) == 0;
+        (void)handler_set;
         signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -145,6 +181,13 @@ class SignalWatch {
     }
     // Around the main thread's waits: only a wait that outlasts the grace is cut short.
     void waiting(bool yes) { waiting_since_ = yes ? now() : 0; }
+    // Around a message box, which SDL shows in a process of its own and waits for: a signal
+    // ends that process, so that the main thread comes back and ends the run.
+    void dialog(bool up) {
+        dialog_up_ = up;
+        if (up && signal_.load() != 0) end_children();
+    }
+    bool signalled() const { return signal_.load() != 0; }
 
   private:
     static int64_t now() {
@@ -173,6 +216,7 @@ class SignalWatch {
             }
             int none = 0;
             if (!signal_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo))) continue;
+            if (dialog_up_.load()) end_children();
             const uint64_t one = 1;
             if (::write(wake_fd_, &one, sizeof one) < 0) {
                 // An eventfd write fails only when it is full, when it is readable anyway.
@@ -199,7 +243,26 @@ class SignalWatch {
     std::atomic<int> signal_{0};
     std::atomic<bool> taken_{false};
     std::atomic<int64_t> waiting_since_{0};
+    std::atomic<bool> dialog_up_{false};
     std::thread thread_;
+};
+
+// A message box up, as the watch sees it: a wait, and one a signal cuts short.
+class Dialog {
+  public:
+    explicit Dialog(SignalWatch& watch) : watch_(watch) {
+        watch_.waiting(true);
+        watch_.dialog(true);
+    }
+    ~Dialog() {
+        watch_.dialog(false);
+        watch_.waiting(false);
+    }
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+  private:
+    SignalWatch& watch_;
 };
 
 // The main thread's waits, as the watch sees them.
@@ -226,8 +289,12 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
     // Xlib reads the locale's whole compose table (thousands of lines, some milliseconds of
     // the start) for dead keys and Compose sequences, whose letters code page 866 has none
     // of: the form would drop them. A compose file of the person's own is still read.
+    // Only for X11: xkbcommon, which reads it under Wayland, takes no /dev/null and says so.
     const char* home = std::getenv("HOME");
-    if (!std::getenv("XCOMPOSEFILE") &&
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool x11_first =
+        has_environment("DISPLAY") && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
+    if (x11_first && !std::getenv("XCOMPOSEFILE") &&
         !(home && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0)) {
         setenv("XCOMPOSEFILE", "/dev/null", 0);
     }
@@ -313,6 +380,9 @@ void WindowHost::open_window(const Options& options) {
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
+    if (wayland && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
+        wayland_display_ = info.info.wl.display;
+    }
     update_mouse_scale();
     // On X11 the wait here watches the signals' descriptor; elsewhere SDL's own wait is woken
     // by an event the watch posts.
@@ -342,15 +412,26 @@ void WindowHost::write_stderr(std::string_view text) {
     if (!isatty(STDERR_FILENO)) messages_ += text;
 }
 
+void WindowHost::show_message_box(uint32_t kind, const std::string& text) {
+    if (signals_->signalled()) return;  // the run is ending: nobody would read it
+    const Dialog dialog(*signals_);
+    SDL_ShowSimpleMessageBox(kind, program_name, text.c_str(), window_);
+}
+
 void WindowHost::tell_problem(std::string_view text) {
-    const std::string line(text);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name, line.c_str(), window_);
+    // A signal that closes it is taken by the wait that follows.
+    show_message_box(SDL_MESSAGEBOX_WARNING, std::string(text));
 }
 
 void WindowHost::show_messages() {
     if (messages_.empty() || !display_usable_) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, messages_.c_str(), window_);
+    show_message_box(SDL_MESSAGEBOX_ERROR, messages_);
     messages_.clear();
+    // Nothing is left to do but end: a signal that came meanwhile is the run's status.
+    if (const std::optional<int> signal = signals_->take()) {
+        std::fflush(nullptr);
+        _exit(128 + *signal);
+    }
 }
 
 void WindowHost::update_mouse_scale() {
@@ -483,6 +564,8 @@ void WindowHost::check_ending() {
         display_usable_ = false;
         end_run(128 + *signal);
     }
+    // A compositor that went away: SDL says only that the run should quit.
+    if (wayland_display_ && wl_display_get_error(wayland_display_) != 0) x_connection_lost = true;
     if (x_connection_lost.load()) {
         display_usable_ = false;
         display_gone_ = i18n::tr("the display went away");
@@ -492,8 +575,7 @@ void WindowHost::check_ending() {
         display_usable_ = false;
         char text[128] = "";
         XGetErrorText(x_display_, code, text, sizeof text);
-        display_gone_ =
-            i18n::format(i18n::tr("the display refused the window (X error: %s)"), text);
+        display_gone_ = i18n::format("the display refused the window (X error: %s)", text);
         end_run(1);
     }
 }
@@ -531,6 +613,10 @@ void WindowHost::hand_over_motion(std::optional<int64_t> now) {
 
 void WindowHost::handle(const SDL_Event& event) {
     if (event.type == signal_event_) check_ending();
+    if (event.type == SDL_SYSWMEVENT) {
+        take_paste(*event.syswm.msg);  // X's own events, seen only while a paste is asked
+        return;
+    }
     switch (event.type) {
         case SDL_KEYDOWN:
             apply(keys_.key_down(event.key));
@@ -545,6 +631,7 @@ void WindowHost::handle(const SDL_Event& event) {
     const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
     switch (event.type) {
         case SDL_QUIT:
+            check_ending();  // the display's loss, which SDL tells as a quit
             end_run(0);
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -668,12 +755,14 @@ void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     for (;;) {
         const int64_t now = now_ms();
         expire_notice(now);
+        expire_paste(now);
         hand_over_motion(now);
         if (feed_.deliver(input)) return;
         if (deadline_ms && now >= *deadline_ms) return;
         std::optional<int64_t> wake =
             common::wake_ms(picture_.blinking() && !minimised_, deadline_ms, now);
         if (notice_until_ && (!wake || *notice_until_ < *wake)) wake = notice_until_;
+        if (paste_until_ && (!wake || *paste_until_ < *wake)) wake = paste_until_;
         if (const std::optional<int64_t> due = stretch_.due_ms()) {
             wake = wake ? std::min(*wake, *due) : *due;
         }

@@ -18,9 +18,11 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 struct _XImage;
 struct _XGC;
+struct wl_display;
 
 namespace host::window {
 
@@ -49,10 +51,12 @@ class WindowHost : public pc::Host {
     // Written at once; kept as well for a message box where no terminal shows them.
     void write_stdout(std::string_view text) override;
     void write_stderr(std::string_view text) override;
-    // A message box over the window, until the person closes it.
+    // A message box over the window, until the person closes it; a signal closes it and ends
+    // the run with 128 + the signal.
     void tell_problem(std::string_view text) override;
 
-    // What the program wrote where no terminal could show it, in a message box (once).
+    // What the program wrote where no terminal could show it, in a message box (once). A
+    // signal closes it and ends the process with 128 + the signal.
     void show_messages();
     // Why the run ended without the display ("the display went away"), once it has; the
     // window is then left as it is, since asking the display anything could wait for ever.
@@ -60,6 +64,7 @@ class WindowHost : public pc::Host {
 
   private:
     void open_window(const Options& options);
+    void show_message_box(uint32_t kind, const std::string& text);
     bool next_event(SDL_Event& event, std::optional<int64_t> wake_at);
     void check_ending();
     void handle(const SDL_Event& event);
@@ -78,8 +83,13 @@ class WindowHost : public pc::Host {
     [[noreturn]] void end_run(int status);
     // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
     void save_screenshot();
-    // Ctrl+V, Shift+Insert: the clipboard's first line typed, paced by the input feed.
+    // Ctrl+V, Shift+Insert: the clipboard's first line typed, paced by the input feed. On X11
+    // it is asked for here and typed when the answer comes (take_paste); an answer that does
+    // not come by its time, or a line too long to type, is said in the title bar.
     void paste_clipboard();
+    void take_paste(const SDL_SysWMmsg& message);
+    void expire_paste(int64_t now);
+    void type_first_line(std::string_view text, bool cut_short);
     // Words after the window's title for a few seconds; then the title alone again.
     void show_notice(const std::string& text);
     void expire_notice(int64_t now);
@@ -98,6 +108,8 @@ class WindowHost : public pc::Host {
     int x_fd_ = -1;
     _XImage* large_image_ = nullptr;
     _XGC* large_gc_ = nullptr;
+    // Wayland's connection, asked only whether the compositor is still there.
+    wl_display* wayland_display_ = nullptr;
     Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;
@@ -123,6 +135,7 @@ class WindowHost : public pc::Host {
     std::string messages_;
     uint32_t signal_event_ = 0;
     std::optional<int64_t> notice_until_;
+    std::optional<int64_t> paste_until_;
     std::string plain_title_;
 };
 

@@ -42,27 +42,28 @@ TEST(ReportCommandLine, ARequestWithItsOptionsInAnyOrder) {
          {3, 2, 1991},
          "c.png",
          true},
-        // Cyrillic as code page 866; the name taken as it stands, even one like an option.
-        {{"--chart", "--utf8", "--report", "Иван Петров", "12.4.1961", "20.2.1992", "5.3.1992"},
+        // Cyrillic as code page 866; a value like an option that is none of ours.
+        {{"--chart", "-x.png", "--report", "Иван Петров", "12.4.1961", "20.2.1992", "5.3.1992"},
          field("\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2"),
          {12, 4, 1961},
          {20, 2, 1992},
          {5, 3, 1992},
-         "--utf8",
+         "-x.png",
          false},
-        {{"--report", "--chart", "1.1.1960", "1.2.1960", "3.2.1960"},
-         field("--chart"),
+        {{"--report", "-x", "1.1.1960", "1.2.1960", "3.2.1960"},
+         field("-x"),
          {1, 1, 1960},
          {1, 2, 1960},
          {3, 2, 1960},
          nullptr,
          false},
-        // A blank name is the form's 24 blanks; numbers out of range are the form's to refuse.
-        {{"--report", "", "0.13.99999", "32.0.1899", "1.1.3001"},
+        // A blank name is the form's 24 blanks; numbers out of range are the form's to refuse,
+        // kept as they were given (saturating at the largest int32).
+        {{"--report", "", "0.13.99999", "32.0.1899", "1.1.99999999999"},
          field(""),
-         {0, 13, 32767},
+         {0, 13, 99999},
          {32, 0, 1899},
-         {1, 1, 3001},
+         {1, 1, 2147483647},
          nullptr,
          false},
         // Exactly the 24 characters the field holds.
@@ -106,9 +107,11 @@ TEST(ReportCommandLine, CharactersTheFormCannotHoldAreLeftOutAndNamed) {
 }
 
 TEST(ReportCommandLine, MalformedOnesSayWhat) {
+    std::string twenty_five_euros;
+    for (int i = 0; i < 25; ++i) twenty_five_euros += "€";
     struct Case {
         std::vector<std::string> words;
-        const char* problem;
+        std::string problem;
     };
     const Case cases[] = {
         {{"--report"}, "--report needs four arguments: NAME BIRTH FROM TO"},
@@ -147,7 +150,36 @@ TEST(ReportCommandLine, MalformedOnesSayWhat) {
         {{"--report", "A", "1.1.1960", "1.2.1990", "3.2.1990", "--window"},
          "--window does not go with --report"},
         {{"--report", "A", "1.1.1960", "1.2.1990", "3.2.1990", "extra"},
-         "extra does not go with --report"},
+         "\"extra\" is not an option"},
+        // An option is never another option's value.
+        {{"--chart", "--utf8", "--report", "A", "1.1.1960", "1.2.1990", "3.2.1990"},
+         "--chart needs the name of a PNG file to write"},
+        {{"--chart", "--report", "A", "1.1.1960", "1.2.1990", "3.2.1990"},
+         "--chart needs the name of a PNG file to write"},
+        {{"--report", "--chart", "1.1.1960", "1.2.1960", "3.2.1960"},
+         "--report needs four arguments: NAME BIRTH FROM TO"},
+        {{"--report", "A", "1.1.1960", "1.2.1990", "--utf8", "3.2.1990"},
+         "--report needs four arguments: NAME BIRTH FROM TO"},
+        // The interactive program's options: one at most, alone; anything else is named.
+        {{"--bogus"}, "\"--bogus\" is not an option"},
+        {{"-h"}, "\"-h\" is not an option"},
+        {{"-V"}, "\"-V\" is not an option"},
+        {{"word"}, "\"word\" is not an option"},
+        {{"--version", "--help"}, "--help does not go with --version"},
+        {{"--window", "--terminal"}, "--terminal does not go with --window"},
+        {{"--window", "--window"}, "--window is given twice"},
+        {{"--help", "--report", "A", "1.1.1960", "1.2.1990", "3.2.1990"},
+         "--help does not go with --report"},
+        // What is quoted from outside is escaped and cut short.
+        {{"--report", "A", "1.1.1960", "\x1b]0;PWNED\a\x1b[2J", "3.2.1990"},
+         "\"\\x1B]0;PWNED\\x07\\x1B[2J\" is not a date as D.M.YYYY (for example 12.5.1975)"},
+        {{"--report", "A", "1.1.1960", "1.1." + std::string(131000, '9') + "x", "3.2.1990"},
+         "\"1.1." + std::string(196, '9') +
+             "...\" is not a date as D.M.YYYY (for example 12.5.1975)"},
+        {{"a\r\nb\xC2\x9B"}, "\"a\\x0D\\x0Ab\\xC2\\x9B\" is not an option"},
+        // More characters left out than the field holds is no name the form could be given.
+        {{"--report", twenty_five_euros, "1.1.1960", "1.2.1990", "3.2.1990"},
+         "the name is longer than the 24 characters the form holds"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.words);
@@ -156,10 +188,25 @@ TEST(ReportCommandLine, MalformedOnesSayWhat) {
     }
 }
 
-TEST(ReportCommandLine, TheInteractiveProgramsArgumentsAreLeftToIt) {
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {}, {"--window"}, {"--terminal"}, {"--help"}, {"--version"}, {"--colour"}}) {
-        EXPECT_EQ(parse(words).kind, Kind::interactive) << (words.empty() ? "" : words[0]);
+TEST(ReportCommandLine, TheInteractiveProgramsOptions) {
+    struct Case {
+        std::vector<std::string> words;
+        Kind kind;
+        CommandLine::Host host;
+    };
+    using Host = CommandLine::Host;
+    const Case cases[] = {
+        {{}, Kind::interactive, Host::chosen},
+        {{"--window"}, Kind::interactive, Host::window},
+        {{"--terminal"}, Kind::interactive, Host::terminal},
+        {{"--desktop-run"}, Kind::interactive, Host::desktop_run},
+        {{"--help"}, Kind::help, Host::chosen},
+        {{"--version"}, Kind::version, Host::chosen},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.words);
+        EXPECT_EQ(line.kind, c.kind) << (c.words.empty() ? "" : c.words[0]) << line.problem;
+        EXPECT_EQ(line.host, c.host) << (c.words.empty() ? "" : c.words[0]);
     }
 }
 

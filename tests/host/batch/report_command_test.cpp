@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -167,7 +168,16 @@ TEST_F(ReportCommand, RefusalsAndMalformedLinesWriteNothingButTheirReason) {
          "biorhythm: the birth date: the month 13 is not one of 1 to 12\n"},
         {{"--report", "A", "1.1.1960", "1.1.1991", "--chart", "c.png"},
          2,
-         "biorhythm: \"--chart\" is not a date as D.M.YYYY (for example 12.5.1975)\nUsage: "},
+         "biorhythm: --report needs four arguments: NAME BIRTH FROM TO\nUsage: "},
+        {{"--report", "A", "1.1.1960", "1.1.99999", "3.1.1991", "--chart", "c.png"},
+         1,
+         "biorhythm: the first day: the year 99999 is not one of 1900 to 3000\n"},
+        {{"--report", "A", "1.32767.1960", "1.1.99999", "3.1.1991", "--chart", "c.png"},
+         1,
+         "biorhythm: the birth date: the month 32767 is not one of 1 to 12\n"},
+        {{"--report", "A", "1.1.1960", "1.1.1991", "3.1.1991", "--chart", "."},
+         1,
+         "biorhythm: cannot write .: Is a directory\n"},
         {{"--report", "A", "1/1/1960", "1.1.1991", "3.1.1991"},
          2,
          "biorhythm: \"1/1/1960\" is not a date as D.M.YYYY (for example 12.5.1975)\nUsage: "},
@@ -195,6 +205,92 @@ TEST_F(ReportCommand, RefusalsAndMalformedLinesWriteNothingButTheirReason) {
         EXPECT_FALSE(fs::exists(dir / "c.png")) << c.err_start;
         EXPECT_EQ(read_bytes(dir / "bio.tab"), "earlier reports\r\n");
     }
+}
+
+TEST_F(ReportCommand, EveryMalformedLineSaysWhatThenTheOneUsageOfHelp) {
+    const Outcome help = run(dir, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string usage = help.out.substr(
+        0, help.out.find("\n\n") == std::string::npos ? 0 : help.out.find("Computes"));
+    ASSERT_TRUE(usage.starts_with("Usage: biorhythm ")) << help.out;
+    EXPECT_NE(usage.find("--help | --version"), std::string::npos) << usage;
+    EXPECT_NE(help.out.find("80x24"), std::string::npos);
+    const std::vector<std::vector<std::string>> lines = {
+        {"--bogus"}, {"-h"}, {"-V"}, {"--version", "--help"}, {"stray"}, {"--chart", "--utf8"}};
+    for (const auto& arguments : lines) {
+        const Outcome r = run(dir, arguments);
+        EXPECT_EQ(r.status, 2) << arguments[0];
+        EXPECT_TRUE(r.err.starts_with("biorhythm: ")) << r.err;
+        const size_t reason_end = r.err.find('\n');
+        EXPECT_GT(reason_end, std::string("biorhythm: ").size()) << r.err;
+        EXPECT_EQ(r.err.substr(reason_end + 1), usage) << arguments[0];
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ReportCommand, HelpAndVersionThatCannotBeWrittenSaySo) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        const Outcome r = run(dir, {option}, "/dev/full");
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_TRUE(r.err.starts_with("biorhythm: cannot write the ")) << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ReportCommand, OutsideBytesAreEscapedAndAHugeLeftOutNameIsRefused) {
+    const Outcome r =
+        run(dir, {"--report", "Ivan\x1b]0;PWNED\a\r", "1.1.1960", "29.1.1991", "3.2.1991"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "biorhythm: the form cannot hold \"\\x1B\\x07\\x0D\" of the name: left out\n");
+    std::string many;
+    for (int i = 0; i < 43000; ++i) many += "\xE2\x82\xAC";  // the euro sign, which 866 lacks
+    const Outcome huge = run(dir, {"--report", many, "1.1.1960", "29.1.1991", "3.2.1991"});
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_TRUE(huge.err.starts_with(
+        "biorhythm: the name is longer than the 24 characters the form holds\n"))
+        << huge.err.substr(0, 200);
+    EXPECT_LT(huge.err.size(), 1000u);
+}
+
+// A chart that cannot be written whole leaves the file that was there, byte for byte, and no
+// part of the new one; a target that is no regular file is refused before anything is done.
+TEST_F(ReportCommand, AChartIsWrittenWholeOrNotAtAll) {
+    const std::vector<std::string> request = {"--report",  "A",        "1.1.1960",
+                                              "29.1.1991", "3.2.1991", "--chart"};
+    const fs::path fifo = dir / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::string> to_fifo = request;
+    to_fifo.push_back(fifo.string());
+    const Outcome piped = run(dir, to_fifo);  // waits for ever where the pipe is opened
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "biorhythm: cannot write " + fifo.string() + ": not a regular file\n");
+    EXPECT_EQ(piped.out, "");
+
+    if (geteuid() != 0) GTEST_SKIP() << "a small full file system takes root to mount";
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + small.string() + "'").c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path chart = small / "chart.png";
+    // All four pages of the file system: the new chart (some 3.4 kB) has no room beside it.
+    std::string old(14000, '\0');
+    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 7);
+    std::ofstream(chart, std::ios::binary) << old;
+    std::vector<std::string> to_full = request;
+    to_full.push_back(chart.string());
+    const Outcome full = run(dir, to_full);
+    const std::string kept = read_bytes(chart);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(small)) left.push_back(entry.path().string());
+    std::system(("umount '" + small.string() + "'").c_str());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err,
+              "biorhythm: cannot write " + chart.string() + ": No space left on device\n");
+    EXPECT_TRUE(full.out.empty()) << full.out.size() << " bytes of report";
+    EXPECT_TRUE(kept == old) << "the old chart was not kept: " << kept.size() << " bytes";
+    EXPECT_EQ(left, std::vector<std::string>{chart.string()});
 }
 
 TEST_F(ReportCommand, AFullStandardOutputIsAFailure) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -456,11 +457,38 @@ TEST(ScreenshotFiles, AFolderThatTakesNoFileSaysWhy) {
     EXPECT_EQ(shot.error, "No such file or directory");
     const common::WrittenFile chart = common::write_file(missing / "c.png", {1});
     EXPECT_EQ(chart.error, "No such file or directory");
-    // A full disk: nothing half-written is left under a screenshot's name.
-    if (access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(common::write_file("/dev/full", std::vector<uint8_t>(4096, 1)).error,
-                  "No space left on device");
+    // What is not a regular file is refused before it is opened: a device, a folder.
+    EXPECT_EQ(common::write_file("/dev/full", std::vector<uint8_t>(4096, 1)).error,
+              "not a regular file");
+    EXPECT_EQ(common::write_file(folder.path(), {1}).error, "Is a directory");
+}
+
+TEST(ScreenshotFiles, AppearWholeUnderANameNobodyHasAndLeaveNoPartFile) {
+    const test_support::TempFolder folder("biorhythm-screenshots");
+    const std::time_t when = std::time(nullptr);
+    const common::WrittenFile first = common::save_screenshot(folder.path(), when, {1, 2, 3});
+    const common::WrittenFile second = common::save_screenshot(folder.path(), when, {4, 5});
+    ASSERT_EQ(first.error, "");
+    ASSERT_EQ(second.error, "");
+    EXPECT_NE(first.path, second.path);
+    EXPECT_TRUE(second.path.string().ends_with("-2.png")) << second.path;
+    // A chart written over an existing file replaces it whole, through a link too.
+    const fs::path chart = folder.path() / "c.png";
+    const fs::path link = folder.path() / "link.png";
+    fs::create_symlink(chart.filename(), link);
+    ASSERT_EQ(common::write_file(chart, {9, 9, 9, 9}).error, "");
+    ASSERT_EQ(common::write_file(link, {7}).error, "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[2], "c.png");
+    EXPECT_EQ(names[3], "link.png");
+    EXPECT_EQ(fs::file_size(chart), 1u);
+    for (const std::string& name : names) EXPECT_EQ(name.find(".part"), std::string::npos);
 }
 
 }  // namespace

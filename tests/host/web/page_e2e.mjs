@@ -517,6 +517,43 @@ test('the browser build at a desk, end to end', async (t) => {
       assert.deepEqual(await downloadBy('#runs li a'), await golden('report', 'two_requests.tab'));
     });
 
+    // Two tabs that start a run in the same millisecond: each run keeps its own record.
+    await t.test('runs started in the same millisecond are kept apart', async () => {
+      const frozen = Date.UTC(2026, 0, 1);
+      const { identifier } = await client.Page.addScriptToEvaluateOnNewDocument({
+        source: `(() => {
+          const Real = Date;
+          self.Date = class extends Real {
+            constructor(...given) { if (given.length) super(...given); else super(${frozen}); }
+          };
+        })();`,
+      });
+      const kept = `new Promise((resolve) => {
+        const open = indexedDB.open('biorhythm');
+        open.onsuccess = () => {
+          const all = open.result.transaction('runs').objectStore('runs').getAll();
+          all.onsuccess = () => resolve(all.result
+            .filter((run) => run.started === '${new Date(frozen).toISOString()}').length);
+        };
+      })`;
+      try {
+        for (const [n, name] of ['First Twin', 'Second Twin'].entries()) {
+          await load();
+          let shown = await settle(1, 'the form');
+          await request(name, [1, 1, 1960], [29, 1, 1991], [3, 2, 1991]);
+          await key('Enter');
+          shown = await settle(shown, 'the chart');
+          await key('Space', ' ');
+          await settle(shown, 'the form after the chart');
+          await waitFor(client, kept, (count) => count === n + 1,
+            { what: `${n + 1} runs of the same millisecond kept` });
+        }
+      } finally {
+        await client.Page.removeScriptToEvaluateOnNewDocument({ identifier });
+      }
+      await load();
+    });
+
     await t.test('a paste types its first line, without what code page 866 lacks', async () => {
       let shown = await settle(1, 'the form');
       await client.Emulation.setFocusEmulationEnabled({ enabled: true });

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -863,6 +864,59 @@ TEST_F(Desktop, AReportOnAFullDiskIsToldInAMessageBoxAtOnce) {
     EXPECT_NE(r.err().find("\"bio.tab\": No space left on device"), std::string::npos) << r.err();
 }
 
+// Every process descended from `pid`, as the kernel lists them.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            found.push_back(child);
+            const std::vector<pid_t> below = descendants(child);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    }
+    return found;
+}
+
+bool gone(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        if (kill(pid, 0) != 0) return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pid_field, name, state;
+        if (stat >> pid_field >> name >> state && state == "Z") return true;
+        sleep_ms(10);
+    }
+    return false;
+}
+
+// SIGTERM while a message box is up, during the run or at its end: the run ends with 143 at
+// once, and the box's process with it.
+TEST_F(Desktop, SigtermDuringAMessageBoxEndsWith143AndTakesTheBoxAlong) {
+    for (const bool at_the_end : {false, true}) {
+        WindowRun r(*x_, {}, [&](const fs::path& dir) {
+            if (at_the_end) {
+                fs::create_directory(dir / "bio.tab");
+            } else {
+                fs::create_symlink("/dev/full", dir / "bio.tab");
+            }
+        });
+        if (!at_the_end) {
+            ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+            type_request(r, "John Smith", worked_example);
+            r.key("Return");
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+        while (r.windows().size() < 2 && std::chrono::steady_clock::now() < end) sleep_ms(50);
+        ASSERT_EQ(r.windows().size(), 2u) << "no message box beside the window";
+        const std::vector<pid_t> boxes = descendants(r.pid());
+        EXPECT_FALSE(boxes.empty()) << "the message box is no process of its own here";
+        kill(r.pid(), SIGTERM);
+        EXPECT_EQ(r.wait_exit(3000), 143) << (at_the_end ? "at the end" : "during the run");
+        for (const pid_t box : boxes) EXPECT_TRUE(gone(box)) << "the message box outlived the run";
+    }
+}
+
 // The worked example's request typed and its chart left, back at the form.
 void one_report(WindowRun& r) {
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
@@ -1189,6 +1243,71 @@ TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Pasted Person            - You was born at"), std::string::npos);
     EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), report + report);
+}
+
+// A clipboard owner that never answers, as a program that hangs holds what was copied in it.
+class SilentClipboard {
+  public:
+    explicit SilentClipboard(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+    }
+    ~SilentClipboard() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool held() { return display_ && XGetSelectionOwner(display_, clipboard_) == window_; }
+
+  private:
+    Display* display_;
+    Window window_ = 0;
+    Atom clipboard_ = 0;
+};
+
+TEST_F(Desktop, APasteTheClipboardNeverAnswersFreezesNothingAndLeavesTheClipboardAlone) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    SilentClipboard clipboard(x_->name());
+    ASSERT_TRUE(clipboard.held());
+    r.key("ctrl+v");
+    r.key("F1");
+    // The window answers the key while the paste waits for its answer...
+    ASSERT_TRUE(r.wait_for(help_shown, generous_ms, "help"));
+    EXPECT_EQ(r.title(), "biorhythm") << "the paste gave up before the window went on";
+    // ...and the answer that never comes is said; the clipboard is still its owner's.
+    EXPECT_TRUE(r.wait_for_title(
+        [](const std::string& t) {
+            return t == "biorhythm - the clipboard did not answer: nothing typed";
+        },
+        generous_ms))
+        << r.title();
+    EXPECT_TRUE(clipboard.held()) << "the paste took the clipboard";
+    r.key("space");
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form after the help"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+TEST_F(Desktop, AClipboardTooLongToTypeIsSaidAndNothingOfItTyped) {
+    if (!on_path("xclip")) GTEST_SKIP() << "xclip is needed (scripts/install-deps.sh test)";
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    const Screenshot before = r.shot();
+    const Clipboard clipboard(x_->name(), std::string(1 << 20, 'A'));
+    ASSERT_TRUE(clipboard.held());
+    r.key("ctrl+v");
+    EXPECT_TRUE(r.wait_for_title(
+        [](const std::string& t) {
+            return t == "biorhythm - the clipboard's first line is too long to type: nothing typed";
+        },
+        generous_ms))
+        << r.title();
+    sleep_ms(300);
+    EXPECT_TRUE(r.shot().pixels == before.pixels) << "a part of the clipboard was typed";
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
 }
 
 // How the host is chosen, without a terminal.
