@@ -290,10 +290,11 @@ test('the browser build at a desk, end to end', async (t) => {
         await settle(1, 'the form');
         await screenshot('2-form');
         assert.equal(await evaluate(client, "document.getElementById('download').disabled"), true);
-        // Everything the first load fetched, the service worker's copies among them.
+        // Everything the first load fetched, the service worker's copies among them (the page's
+        // screen-reader text, its phone layout and their translations took it past 130000).
         const sent = server.bytesSent();
         console.log(`first load: ${sent} bytes on the wire`);
-        assert.ok(sent <= 130000, `the first load took ${sent} bytes on the wire`);
+        assert.ok(sent <= 135000, `the first load took ${sent} bytes on the wire`);
         const wasm = responses.get('/biorhythm.wasm');
         assert.equal(wasm?.mimeType, 'application/wasm');
         assert.equal(wasm?.encoding, 'br');
