@@ -17,7 +17,16 @@
     scriptFailed: tr('The program file biorhythm.js could not be loaded.'),
     couldNotStart: tr('biorhythm could not start: {what}'),
     stopped: tr('biorhythm stopped: {what}'),
-    notKept: tr("This run's bio.tab could not be kept in the browser: {error}"),
+    notKept: tr("This run's bio.tab could not be kept in this browser ({error}): download it " +
+      'before you leave the page.'),
+    noReason: tr('the browser gave no reason'),
+    keptUntilDeleted: tr('Each run starts by emptying bio.tab; the page keeps the files of ' +
+      'earlier runs in this browser until you delete them.'),
+    keptWhileRoom: tr('Each run starts by emptying bio.tab; the page keeps the files of earlier ' +
+      'runs in this browser while it has room, but the browser may remove them to make room: ' +
+      'download those you need.'),
+    downloadRun: tr('Download the bio.tab of the run of {when}'),
+    deleteRun: tr('Delete the run of {when}'),
     runsUnreadable: tr('The earlier runs could not be read: {error}'),
     noDatabase: tr('Earlier runs cannot be kept in this browser ({error}); ' +
       'download bio.tab before you leave the page.'),
@@ -30,6 +39,7 @@
     openingPicture: tr('The opening picture of biorhythm.'),
     picture: tr('A picture without texts.'),
     screenChanged: tr('The screen shows: {text}'),
+    blank: tr('blank'),
   };
   function say(name, values = {}) {
     const text = typeof texts[name] === 'function' ? texts[name](values) : texts[name];
@@ -38,6 +48,7 @@
 
   const byId = (id) => document.getElementById(id);
   const pc = byId('pc');
+  const monitor = byId('monitor');
   const screen = byId('screen');
   const typing = byId('typing');
   const spoken = byId('spoken');
@@ -53,11 +64,13 @@
   const resultView = byId('result-view');
   const runsList = byId('runs');
   const runsNote = byId('runs-note');
+  const notKeptNote = byId('not-kept');
+  const notKeptText = byId('not-kept-text');
+  const notKeptDownload = byId('not-kept-download');
   const deletedNote = byId('deleted');
   const deletedText = byId('deleted-text');
   const undoButton = byId('undo');
   const mirrorLines = byId('mirror-lines');
-  const mirrorChartNote = byId('mirror-chart-note');
 
   const resultPath = '/bio.tab';
   const cp866 = new TextDecoder('ibm866');
@@ -161,6 +174,9 @@
   }
 
   function pushKey(code, key, modifiers) {
+    // A word the system keyboard is still composing belongs where the focus is now: it is
+    // typed before any key that could move the focus or submit the form.
+    if (typing.value) takeTyped();
     stats.lastKeyAt = performance.now();
     push({ kind: kinds.key, code, key, modifiers });
   }
@@ -216,14 +232,28 @@
   });
 
   // The system keyboard (a phone's, an IME) types into the hidden input: what it typed goes to
-  // the program as characters, and the input is emptied again. A composition is taken whole
-  // when it ends.
+  // the program as characters, and the input is emptied again. A word being composed stays in
+  // the input, shown over the field's cursor as it grows, until the composition ends or a key
+  // the program takes comes first (pushKey); emptying the input then ends the composition, and
+  // what the keyboard says of it afterwards is not typed twice.
+  const composing = byId('composing');
+  let cursorCell = -1;
+  function showComposing() {
+    const text = typing.value;
+    composing.hidden = !text || cursorCell < 0;
+    if (composing.hidden) return;
+    composing.textContent = text;
+    composing.style.left = `${((cursorCell % 80) * 100) / 80}%`;
+    composing.style.top = `${(Math.floor(cursorCell / 80) * 100) / 25}%`;
+  }
   function takeTyped() {
     const text = typing.value;
     typing.value = '';
+    composing.hidden = true;
     typeCharacters(text);
   }
   typing.addEventListener('beforeinput', (e) => {
+    if (e.isComposing) return;
     const named = {
       deleteContentBackward: 'Backspace', deleteContentForward: 'Delete',
       insertLineBreak: 'Enter', insertParagraph: 'Enter',
@@ -233,11 +263,46 @@
     pushKey(named, named, 0);
   });
   typing.addEventListener('input', (e) => {
-    if (!e.isComposing) takeTyped();
+    if (e.isComposing) showComposing();
+    else takeTyped();
   });
   typing.addEventListener('compositionend', takeTyped);
-  typing.addEventListener('focus', () => pc.classList.add('typing'));
-  typing.addEventListener('blur', () => pc.classList.remove('typing'));
+  typing.addEventListener('focus', () => {
+    pc.classList.add('typing');
+    fitToKeyboard();
+  });
+  typing.addEventListener('blur', () => {
+    pc.classList.remove('typing');
+    fitToKeyboard();
+  });
+
+  // The system keyboard covers the lower part of the page: the layout viewport shrinks under it
+  // (interactive-widget=resizes-content) or only the visual one does. Either way the visible
+  // height is less than the tallest seen at this width; while it is, and the hidden input has
+  // the focus, the page keeps the key pad just above the keyboard and the screen above the pad
+  // (page.css, body.keyboard-up).
+  const tallestAt = new Map();
+  function fitToKeyboard() {
+    const view = window.visualViewport;
+    const visible = view ? view.height : innerHeight;
+    const tallest = Math.max(tallestAt.get(innerWidth) || 0, innerHeight);
+    tallestAt.set(innerWidth, tallest);
+    const up = document.activeElement === typing && tallest - visible > 80;
+    const root = document.documentElement.style;
+    root.setProperty('--visible', `${visible}px`);
+    root.setProperty('--covered',
+      `${Math.max(0, innerHeight - visible - (view ? view.offsetTop : 0))}px`);
+    if (up !== document.body.classList.contains('keyboard-up')) {
+      document.body.classList.toggle('keyboard-up', up);
+    }
+    stats.keyboardUp = up;
+    if (up) window.scrollTo(0, window.scrollY + monitor.getBoundingClientRect().top);
+  }
+  if (window.visualViewport) {
+    visualViewport.addEventListener('resize', fitToKeyboard);
+    visualViewport.addEventListener('scroll', fitToKeyboard);
+  }
+  window.addEventListener('resize', fitToKeyboard);
 
   // A paste (Ctrl+V, a phone's Paste) types its first line.
   pc.addEventListener('paste', (e) => {
@@ -305,16 +370,45 @@
     screen.focus();
     if (e.button !== 0) return;
     e.preventDefault();
+    if (typing.value) takeTyped();
     const at = pictureAt(e);
     push({ kind: kinds.pointerMove, x: at.x, y: at.y, modifiers: modifiersOf(e) });
     push({ kind: kinds.leftPress, modifiers: modifiersOf(e) });
   });
-  // The end of a touch opens the system keyboard (it comes before a click, if one comes).
+  // The end of a touch opens the system keyboard (it comes before a click, if one comes). On a
+  // chart, which takes no typing, on a phone upright, it shows the chart full screen on its
+  // side instead, readable without pinching; the chart's end leaves full screen again.
+  let fullScreenForChart = false;
+  function chartFullScreen() {
+    if (!chartShown || !matchMedia('(orientation: portrait)').matches ||
+        !document.fullscreenEnabled || document.fullscreenElement) return false;
+    fullScreenForChart = true;
+    screen.focus();  // the system keyboard goes down: the chart takes the display
+    monitor.requestFullscreen({ navigationUI: 'hide' })
+      .then(() => window.screen.orientation && window.screen.orientation.lock &&
+        window.screen.orientation.lock('landscape').catch(() => {}))
+      .catch(() => {
+        fullScreenForChart = false;
+      });
+    return true;
+  }
+  function chartEnded() {
+    if (!fullScreenForChart) return;
+    fullScreenForChart = false;
+    if (window.screen.orientation && window.screen.orientation.unlock) {
+      try {
+        window.screen.orientation.unlock();
+      } catch {
+        // not locked
+      }
+    }
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }
   screen.addEventListener('pointerup', (e) => {
-    if (e.pointerType !== 'mouse') typing.focus();
+    if (e.pointerType !== 'mouse' && !chartFullScreen()) typing.focus();
   });
   screen.addEventListener('click', () => {
-    if (lastPointerType !== 'mouse') typing.focus();
+    if (lastPointerType !== 'mouse' && !fullScreenForChart) typing.focus();
   });
   screen.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -441,6 +535,22 @@
 
   // ---- the screen in words: the text screen's rows, or the picture's texts
 
+  // The live line: the page's words in the page's language, the program's ({ en: text }) in
+  // English, the language of every text it shows, whatever the page's language.
+  function speak(...pieces) {
+    spoken.replaceChildren(...pieces.map((piece) => {
+      if (typeof piece === 'string') return document.createTextNode(piece);
+      const span = document.createElement('span');
+      span.lang = 'en';
+      span.textContent = piece.en;
+      return span;
+    }));
+  }
+  function screenShows(text) {
+    const [before, after = ''] = texts.screenChanged.split('{text}');
+    return [before, { en: text }, after];
+  }
+
   // The box and shading characters of code page 866 are frames, not words.
   const frames = /[\u2500-\u259f\u25a0]/g;
   const cursorAttribute = 0x6e;
@@ -462,51 +572,225 @@
     stats.mirrorUpdates += 1;
   }
 
-  // The rows that changed are said when a window or a dialog opens; otherwise the row of the
-  // focused field, with its value.
+  // What is said as the screen changes: where a field has the focus, that field, its part and
+  // what it holds ("Your birthday, Month, 5"), or only what it holds while typing stays in it;
+  // where none has (a dialog, the help), the text of the box that opened, read apart from what
+  // it covers. The whole screen is said when it first appears.
   const cp866Characters = Array.from({ length: 256 }, (_, i) => cp866.decode(Uint8Array.of(i)));
+  // Cells of a field being edited: all in the editing colours, the cursor's cell in its own.
+  const editingAttribute = 0x4e;
+  let shownCells = null;
+  let shownField = null;
+
+  // "B I O R I T H M S" is one word set wide: read as the word, not letter by letter.
+  function joinSpacedLetters(text) {
+    return text.split(/(\s{2,})/).map((part) => (/^(?:\p{L} )+\p{L}$/u.test(part)
+      ? part.replace(/ /g, '') : part)).join('');
+  }
+
+  // A row's characters, with a blank where the colours change ("Your name:" and what it holds
+  // read apart; the cursor's cell is part of its field), from column `from` to `to`.
+  function rowText(cells, row, from = 0, to = 80) {
+    let text = '';
+    for (let i = row * 80 + from; i < row * 80 + to && i < cells.length; i += 1) {
+      const attribute = cells[i] >> 8;
+      const before = i > row * 80 + from ? cells[i - 1] >> 8 : attribute;
+      if (attribute !== before && attribute !== cursorAttribute && before !== cursorAttribute) {
+        text += ' ';
+      }
+      text += cp866Characters[cells[i] & 0xff];
+    }
+    return text;
+  }
+
+  // The focused field (`rawRows`: the rows' characters alone, a cell each): its row, first and
+  // last cell, the label before it on its row, and, for a
+  // part of a date whose label repeats on other rows, the date it belongs to (the text before
+  // the row's first label, or the label of the nearest row above).
+  const labelPattern = /(\p{L}+(?: \p{L}+)*):/gu;
+  function fieldAt(cells, cursor, rawRows) {
+    const row = Math.floor(cursor / 80);
+    const editing = (i) => [editingAttribute, cursorAttribute].includes(cells[i] >> 8);
+    let first = cursor;
+    let last = cursor;
+    while (first % 80 > 0 && editing(first - 1)) first -= 1;
+    while ((last + 1) % 80 > 0 && editing(last + 1)) last += 1;
+    const value = rawRows[row].slice(first % 80, (last % 80) + 1).trim();
+    const before = rawRows[row].slice(0, first % 80);
+    const labels = [...before.matchAll(labelPattern)];
+    let part = labels.length ? labels[labels.length - 1][1] : '';
+    let group = '';
+    const repeats = (word) => rawRows.some((text, r) => r !== row && text.includes(`${word}:`));
+    const words = part.split(' ');
+    const lastWord = words[words.length - 1];
+    if (part && repeats(lastWord)) {
+      const firstLabel = [...rawRows[row].matchAll(labelPattern)][0];
+      const firstWords = firstLabel[1].split(' ');
+      group = (rawRows[row].slice(0, firstLabel.index) +
+        (repeats(firstWords[firstWords.length - 1]) ? firstWords.slice(0, -1).join(' ') : ''))
+        .replace(frames, ' ').trim();
+      if (words.length > 1) part = lastWord;
+      for (let r = row - 1; !group && r >= 0; r -= 1) {
+        const above = [...rawRows[r].matchAll(labelPattern)];
+        if (above.length) group = above[0][1];
+        else if (rawRows[r].trim()) break;
+      }
+    }
+    return { row, first, last, value, words: [group, part].filter(Boolean).join(', ') };
+  }
+
+  // The box that opened, as the rectangle around every cell whose character changed (its
+  // shadow changes only colours), read row by row.
+  function changedBox(cells) {
+    let top = 25;
+    let bottom = -1;
+    let left = 80;
+    let right = -1;
+    for (let i = 0; i < cells.length; i += 1) {
+      if (shownCells && (cells[i] & 0xff) === (shownCells[i] & 0xff)) continue;
+      const row = Math.floor(i / 80);
+      top = Math.min(top, row);
+      bottom = Math.max(bottom, row);
+      left = Math.min(left, i % 80);
+      right = Math.max(right, i % 80);
+    }
+    const lines = [];
+    for (let row = top; row <= bottom; row += 1) {
+      const line = cleanLine(joinSpacedLetters(rowText(cells, row, left, right + 1)));
+      if (line) lines.push(line);
+    }
+    return lines;
+  }
 
   function showTextScreen(cells) {
     let cursor = -1;
-    const rows = [];
+    const rawRows = [];
     for (let row = 0; row * 80 < cells.length; row += 1) {
-      let text = '';
       for (let i = row * 80; i < row * 80 + 80 && i < cells.length; i += 1) {
-        const character = cells[i] & 0xff;
-        const attribute = cells[i] >> 8;
-        if (attribute === cursorAttribute && cursor < 0) cursor = i;
-        // A field begins where the colours change: "Your name:" and what it holds read apart.
-        // The cursor's cell is part of its field.
-        const before = i > row * 80 ? cells[i - 1] >> 8 : attribute;
-        if (attribute !== before && attribute !== cursorAttribute && before !== cursorAttribute) {
-          text += ' ';
-        }
-        text += cp866Characters[character];
+        if (cells[i] >> 8 === cursorAttribute && cursor < 0) cursor = i;
       }
-      rows.push(cleanLine(text));
+      let plain = '';
+      for (let i = row * 80; i < row * 80 + 80 && i < cells.length; i += 1) {
+        plain += cp866Characters[cells[i] & 0xff];
+      }
+      rawRows.push(plain);
     }
+    const rows = rawRows.map((text, row) => cleanLine(joinSpacedLetters(rowText(cells, row))));
     const changed = rows.filter((text, row) => text !== shownRows[row] && text);
-    const cursorRow = cursor < 0 ? -1 : Math.floor(cursor / 80);
-    if (changed.length > 2 || (changed.length && cursorRow < 0)) {
-      spoken.textContent = say('screenChanged', { text: changed.join(' / ') });
-    } else if ((changed.length || cursor !== shownCursor) && cursorRow >= 0) {
-      spoken.textContent = rows[cursorRow];
+    const field = cursor < 0 ? null : fieldAt(cells, cursor, rawRows);
+    const value = (f) => (f.value ? { en: f.value } : say('blank'));
+    const where = (f) => [{ en: f.words }, ', ', value(f)];
+    if (changed.length && !shownRows.length) {
+      // A screen of its own, after a picture: all of it, then where the focus is.
+      speak(...screenShows(rows.filter(Boolean).join(' / ')), ...(field ? [' / ', ...where(field)] : []));
+    } else if (field && (changed.length || cursor !== shownCursor)) {
+      const same = shownField && shownField.row === field.row && shownField.first === field.first;
+      if (same && changed.length <= 2) speak(value(field));
+      else speak(...where(field));
+    } else if (changed.length) {
+      speak(...screenShows(changedBox(cells).join(' / ')));
     }
     shownRows = rows;
     shownCursor = cursor;
-    mirrorChartNote.hidden = true;
+    shownCells = cells;
+    shownField = field;
+    cursorCell = cursor;
+    showComposing();
+    if (chartShown) {
+      chartShown = false;
+      showChartNumbers();
+    }
+    document.body.dataset.screen = 'text';
+    chartEnded();
     showLines(rows.filter(Boolean));
   }
 
+  // The chart's numbers, day by day, from the last request of bio.tab: its table has a block of
+  // four rows a month (the three cycles and the tonus, the month named on the second), a column
+  // of five characters a day after the second "│" of each row.
+  const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August',
+    'September', 'October', 'November', 'December'];
+  const cycleRows = [['Intel', 'intellectual'], ['Emot', 'emotional'], ['Phys', 'physical'],
+    ['Tonus', 'tonus']];
+  function chartNumbers(text) {
+    const lines = text.split(/\r?\n/);
+    let start = -1;
+    let year = 0;
+    lines.forEach((line, i) => {
+      const found = /^\s*TO \d+\.(\d+)\.(\d+) YOU LIVE/.exec(line);
+      if (found) {
+        start = i;
+        year = Number(found[2]);
+      }
+    });
+    if (start < 0) return [];
+    const days = [];
+    let block = null;
+    let lastMonth = -1;
+    for (const line of lines.slice(start + 1)) {
+      const parts = line.split('\u2502');
+      if (parts.length < 3) continue;
+      const cycle = cycleRows.find(([prefix]) => parts[1].trim().startsWith(prefix));
+      if (!cycle) continue;
+      if (cycle[0] === 'Intel') block = { values: {} };
+      if (!block) continue;
+      const name = parts[0].replace(frames, '').trim();
+      if (name) block.month = monthNames.indexOf(name);
+      block.values[cycle[1]] = parts[2];
+      if (cycle[0] !== 'Tonus' || !(block.month >= 0)) continue;
+      if (lastMonth >= 0 && block.month < lastMonth) year += 1;
+      lastMonth = block.month;
+      for (let day = 1; day <= 31; day += 1) {
+        const cell = (key) => (block.values[key] || '').slice(5 * (day - 1), 5 * day).trim();
+        if (!cell('intellectual')) continue;
+        days.push({ date: `${day} ${monthNames[block.month]} ${year}`,
+          ...Object.fromEntries(cycleRows.map(([, key]) => [key, cell(key)])) });
+      }
+      block = null;
+    }
+    return days;
+  }
+
+  let chartShown = false;
+  const chartTable = byId('chart-numbers');
+  function showChartNumbers() {
+    const days = chartShown && currentRun ? chartNumbers(cp866.decode(currentRun.bytes)) : [];
+    chartTable.hidden = days.length === 0;
+    const body = chartTable.tBodies[0];
+    body.replaceChildren(...days.map((day) => {
+      const row = document.createElement('tr');
+      const date = document.createElement('th');
+      date.scope = 'row';
+      date.textContent = day.date;
+      row.append(date, ...cycleRows.map(([, key]) => {
+        const cell = document.createElement('td');
+        cell.textContent = day[key];
+        return cell;
+      }));
+      return row;
+    }));
+  }
+
   function showPictureTexts(bytes) {
-    const lines = bytes.length ? cp866.decode(bytes).split('\n').map(cleanLine).filter(Boolean) : [];
+    const lines = bytes.length ? cp866.decode(bytes).split('\n')
+      .map((line) => cleanLine(joinSpacedLetters(line))).filter(Boolean) : [];
     shownRows = [];
     shownCursor = -1;
+    shownCells = null;
+    shownField = null;
+    cursorCell = -1;
+    showComposing();
     const chart = lines.length > 0;
-    mirrorChartNote.hidden = !chart;
+    chartShown = chart;
+    document.body.dataset.screen = chart ? 'chart' : 'picture';
+    if (!chart) chartEnded();
+    showChartNumbers();
     if (!chart) lines.push(say(stats.frames <= 1 ? 'openingPicture' : 'picture'));
     showLines(lines);
-    spoken.textContent = lines.join(' / ');
+    // Our own words where the picture has none, in the page's language.
+    if (!chart) mirrorLines.firstChild.lang = document.documentElement.lang;
+    if (chart) speak({ en: lines.join(' / ') });
+    else speak(lines[0]);
   }
 
   // ---- bio.tab: this run's file, and the files of earlier runs kept in IndexedDB
@@ -514,6 +798,7 @@
   let currentRun = null;
   let resultSignature = null;
   let database = null;
+  let storeFailed = null;  // why there is no store, when the browser refused one
   let objectUrls = [];
   let lastDeleted = null;
 
@@ -540,16 +825,34 @@
     });
   }
 
+  // A run that could not be kept is said beside the screen, where the person is looking, at
+  // once to a screen reader, with the download that keeps it; the next good save takes it away.
+  function notKept(error) {
+    const reason = (error && (error.message || error.name)) || say('noReason');
+    notKeptText.textContent = say('notKept', { error: reason });
+    notKeptNote.hidden = false;
+    runsNote.textContent = notKeptText.textContent;
+  }
+  notKeptDownload.addEventListener('click', () => {
+    if (currentRun) download(currentRun.bytes, 'bio.tab');
+  });
+
   function saveRun(run) {
-    if (!database) return Promise.resolve();
+    if (!database) {
+      if (currentRun && currentRun.id === run.id && storeFailed) notKept(storeFailed);
+      return Promise.resolve();
+    }
     const record = { id: run.id, started: run.started, bytes: run.bytes };
     const size = run.bytes.length;
     return storeRequest('readwrite', (store) => store.put(record))
       .then(() => {
-        if (currentRun && currentRun.id === run.id) stats.savedSize = size;
+        if (currentRun && currentRun.id === run.id) {
+          stats.savedSize = size;
+          notKeptNote.hidden = true;
+        }
       })
       .catch((error) => {
-        runsNote.textContent = say('notKept', { error });
+        if (currentRun && currentRun.id === run.id) notKept(error);
       });
   }
 
@@ -596,9 +899,11 @@
         link.download = 'bio.tab';
         link.textContent = say('download');
         link.className = 'earlier-download';
+        link.setAttribute('aria-label', say('downloadRun', { when: whenOf(run) }));
         const remove = document.createElement('button');
         remove.type = 'button';
         remove.textContent = say('delete');
+        remove.setAttribute('aria-label', say('deleteRun', { when: whenOf(run) }));
         remove.addEventListener('click', async () => {
           await storeRequest('readwrite', (store) => store.delete(run.id));
           lastDeleted = run;
@@ -642,6 +947,7 @@
     resultView.textContent = cp866.decode(currentRun.bytes);
     resultView.scrollTop = resultView.scrollHeight;
     downloadButton.disabled = currentRun.bytes.length === 0;
+    if (chartShown) showChartNumbers();
     // A run that wrote nothing leaves nothing to keep.
     if (currentRun.bytes.length > 0) saveRun(currentRun);
   }
@@ -652,7 +958,6 @@
 
   // ---- full screen: the PC and its keys alone
 
-  const monitor = byId('monitor');
   if (document.fullscreenEnabled && monitor.requestFullscreen) {
     fullScreenButton.hidden = false;
     fullScreenButton.textContent = say('fullScreen');
@@ -790,7 +1095,29 @@
       database = await openDatabase();
     } catch (error) {
       database = null;
+      storeFailed = error;
       runsNote.textContent = say('noDatabase', { error });
+    }
+    if (database) {
+      // Without persistence the browser may empty the store when it runs short of space; the
+      // note says which of the two this browser grants.
+      let persisted = false;
+      try {
+        persisted = !!(navigator.storage && navigator.storage.persist &&
+          (await navigator.storage.persisted() || await navigator.storage.persist()));
+      } catch {
+        persisted = false;
+      }
+      stats.persisted = persisted;
+      // Closed by the browser (its data cleared while the page is open): nothing more is kept.
+      database.onclose = () => {
+        database = null;
+        const error = new Error(tr('the browser closed its store'));
+        storeFailed = error;
+        runsNote.textContent = say('noDatabase', { error: error.message });
+        if (currentRun && currentRun.bytes.length) notKept(error);
+      };
+      runsNote.textContent = say(persisted ? 'keptUntilDeleted' : 'keptWhileRoom');
     }
     await showEarlierRuns();
     const script = document.createElement('script');

@@ -34,8 +34,33 @@ wait_for "Your name:"
 # The cursor is in the name field's first cell: yellow on brown, each the palette's nearest.
 tmux -L "$socket" capture-pane -e -p -t smoke > form.txt
 python3 "$here/tmux_form_check.py" form.txt "$rows"
+# The terminal's own cursor follows the field being edited (columns and rows from 0; in 24
+# rows a blank row below them is left out): the name's first cell, the next cell after a
+# character, a date part's first cell after Right.
+cursor_at() {
+    local want=$1 what=$2 at
+    for ((i = 0; i < 50; i++)); do
+        at=$(tmux -L "$socket" display -p -t smoke '#{cursor_x},#{cursor_y}')
+        [[ $at == "$want" ]] && return 0
+        sleep 0.1
+    done
+    echo "the cursor is at $at, not at $want ($what)" >&2
+    exit 1
+}
+cursor_at 15,11 "the name's first cell"
+keys "J"
+cursor_at 16,11 "after a letter of the name"
+keys BSpace
+cursor_at 15,11 "after Backspace"
 keys "John Smith"
-for part in 1 1 1960 29 1 1991 3 2 1991; do keys Right "$part"; done
+cursor_at 25,11 "after the name"
+keys Right
+cursor_at 12,14 "the birth day"
+keys 1
+cursor_at 13,14 "after a digit of the day"
+keys Right 1
+cursor_at 22,14 "after a digit of the month"
+for part in 1960 29 1 1991 3 2 1991; do keys Right "$part"; done
 wait_for "Day:3  Month:2  Year:1991" 5
 keys Enter
 chart_shown=0

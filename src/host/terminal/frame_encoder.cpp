@@ -320,6 +320,14 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
     return out;
 }
 
+int editing_place(const TextFrame& frame) {
+    constexpr uint16_t cursor_attribute = 0x6E;
+    for (size_t i = 0; i < frame.cells.size(); ++i) {
+        if ((frame.cells[i] >> 8) == cursor_attribute) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int row_to_leave_out(const TextFrame& frame) {
     constexpr int columns = pc::text_memory::columns;
     constexpr int rows = pc::text_memory::rows;

@@ -86,6 +86,10 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
                          TerminalState& state, const TerminalCharset* charset = nullptr,
                          int left_out_row = -1);
 
+// The PC shows where a field is edited not with a hardware cursor but as one cell in yellow on
+// brown: the index of that cell (the first, should there be more), or -1 when none shows.
+int editing_place(const TextFrame& frame);
+
 // The row a terminal one row short of the screen leaves out: the interior row most like a row
 // beside it, so that its loss hides the least (a blank line between others); of equals, the one
 // nearest the form's blank rows above "Help: F1".

@@ -3,6 +3,7 @@
 #include "host/terminal/screen.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/common/text.h"
 #include "host/terminal/kitty.h"
@@ -109,6 +110,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
     shown_generation_ = generation;
     const pc::Display display = source.display();
     std::string out;
+    int place = -1;  // the text screen's editing place, where the terminal's cursor goes
     if (terminal.too_small) {
         if (notice_shown_) return {};
         out = clear_screen;
@@ -157,6 +159,8 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
             return character != ' ' && character != 0;
         });
         shown_text_ = frame;
+        place = editing_place(frame);
+        if (place >= 0 && place / pc::text_memory::columns == left_out) place = -1;
         have_text_ = true;
         have_graphics_ = false;
     }
@@ -164,6 +168,23 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
     if (!out.empty() && !notice.empty()) {
         out += problem_notice(notice, terminal.rows);
         text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+    }
+    // The terminal's own cursor (hidden, as the PC shows none) rests on the field being edited,
+    // so that a screen reader or a braille display that follows it follows the form.
+    if (place >= 0) {
+        constexpr int columns = pc::text_memory::columns;
+        int row = place / columns;
+        if (shown_left_out_ >= 0 && row > shown_left_out_) --row;
+        const int column = place % columns;
+        if (text_state_.row != row || text_state_.column != column) {
+            out.append("\x1b[")
+                .append(std::to_string(row + 1))
+                .append(";")
+                .append(std::to_string(column + 1))
+                .append("H");
+            text_state_.row = row;
+            text_state_.column = column;
+        }
     }
     return {out, false};
 }

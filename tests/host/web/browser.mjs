@@ -16,10 +16,10 @@ function sleep(ms) {
 // Starts one Chromium and waits for its DevTools address; a browser that cannot start fails at
 // once with its reason, and nothing of it outlives the failure (a helper left running would keep
 // the test's process alive until CTest's timeout).
-async function startChromium(args) {
+async function startChromium(args, env) {
   // A process group of its own, so that close() ends Chromium's helper processes too: one left
   // behind keeps writing into the profile and keeps this test's process alive.
-  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const child = spawn(chromiumPath, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true, env });
   let log = '';
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
@@ -53,15 +53,18 @@ async function startChromium(args) {
 }
 
 // Starts Chromium on about:blank and connects to its page. close() ends both and removes the
-// profile. `extraArgs` are Chromium's own switches (--lang=ru, say).
-export async function launchChromium({ width = 1280, height = 800, extraArgs = [] } = {}) {
+// profile. `extraArgs` are Chromium's own switches (--lang=ru, say); `headless: false` opens a
+// window on the DISPLAY of `env` (a screen reader's test needs one), `app: true` one without an
+// address bar to take the focus.
+export async function launchChromium({ width = 1280, height = 800, extraArgs = [], headless = true,
+  app = false, env = process.env } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'biorhythm-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    ...(headless ? ['--headless'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-default-apps', '--disable-extensions', '--mute-audio',
     `--user-data-dir=${profile}`, '--remote-debugging-port=0', `--window-size=${width},${height}`,
-    ...extraArgs, 'about:blank',
+    ...extraArgs, app ? '--app=about:blank' : 'about:blank',
   ];
   // Chromium's sandbox cannot start as root, nor for a user in a chroot or a container without
   // user namespaces (a fresh Debian root): there, and only there, it runs without it, since the
@@ -71,14 +74,14 @@ export async function launchChromium({ width = 1280, height = 800, extraArgs = [
     rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
   let started;
   try {
-    started = await startChromium(asRoot ? ['--no-sandbox', ...args] : args);
+    started = await startChromium(asRoot ? ['--no-sandbox', ...args] : args, env);
   } catch (error) {
     if (asRoot || !/sandbox/i.test(error.message)) {
       await removeProfile();
       throw error;
     }
     process.stderr.write('Chromium has no usable sandbox here: started without it\n');
-    started = await startChromium(['--no-sandbox', ...args]).catch(async (again) => {
+    started = await startChromium(['--no-sandbox', ...args], env).catch(async (again) => {
       await removeProfile();
       throw again;
     });

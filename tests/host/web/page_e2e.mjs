@@ -290,10 +290,11 @@ test('the browser build at a desk, end to end', async (t) => {
         await settle(1, 'the form');
         await screenshot('2-form');
         assert.equal(await evaluate(client, "document.getElementById('download').disabled"), true);
-        // Everything the first load fetched, the service worker's copies among them.
+        // Everything the first load fetched, the service worker's copies among them (the page's
+        // screen-reader text, its phone layout and their translations took it past 130000).
         const sent = server.bytesSent();
         console.log(`first load: ${sent} bytes on the wire`);
-        assert.ok(sent <= 130000, `the first load took ${sent} bytes on the wire`);
+        assert.ok(sent <= 135000, `the first load took ${sent} bytes on the wire`);
         const wasm = responses.get('/biorhythm.wasm');
         assert.equal(wasm?.mimeType, 'application/wasm');
         assert.equal(wasm?.encoding, 'br');
@@ -484,6 +485,14 @@ test('the browser build at a desk, end to end', async (t) => {
       await waitFor(client, "document.querySelectorAll('#runs li').length === 2", Boolean,
         { what: 'the earlier runs listed' });
       await screenshot('8-reloaded');
+      // Each earlier run's controls say which run they act on.
+      const names = await evaluate(client, `[...document.querySelectorAll('#runs li')].map((li) =>
+        [li.querySelector('time').textContent, li.querySelector('a').getAttribute('aria-label'),
+          li.querySelector('button').getAttribute('aria-label')])`);
+      for (const [when, download, remove] of names) {
+        assert.equal(download, `Download the bio.tab of the run of ${when}`);
+        assert.equal(remove, `Delete the run of ${when}`);
+      }
       assert.deepEqual(await downloadBy('#runs li:nth-child(1) a'),
         await golden('report', 'two_requests.tab'));
       assert.deepEqual(await downloadBy('#runs li:nth-child(2) a'),
@@ -723,8 +732,14 @@ test('the browser build on a phone, by touch alone', async (t) => {
         assert.ok(found.includes(text),
           `"${text}" of the chart is not in the accessibility tree:\n${found.join('\n')}`);
       }
-      assert.ok(found.some((t) => /numbers, day by day, are in the bio\.tab view/.test(t)),
-        'nothing points to the numbers');
+      // The numbers day by day, as a table beside the chart: the report's, a row a day.
+      const table = await evaluate(client, `[...document.querySelectorAll('#chart-numbers tr')]
+        .map((r) => [...r.cells].map((c) => c.textContent).join(' '))`);
+      assert.deepEqual(table, ['Date Intellectual Emotional Physical Tonus',
+        '29 January 1991 -18 +62 -13 +10', '30 January 1991 0 +43 -39 +1',
+        '31 January 1991 +18 +22 -63 -7', '1 February 1991 +37 0 -81 -14',
+        '2 February 1991 +54 -22 -94 -20', '3 February 1991 +69 -43 -99 -24']);
+      assert.ok(found.includes("The chart's numbers, day by day, in per cent"), 'no table named');
       await tapPad('Space');
       shown = await settle(shown, 'the form after the chart');
       await expectCanvas('form_worked_example.png');
