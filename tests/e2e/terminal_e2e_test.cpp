@@ -215,16 +215,20 @@ class Terminal {
         return wait_for([&] { return row_text(row).find(text) != std::string::npos; }, timeout_ms);
     }
 
+    // A screen's first rows may come in one read and its last in the next, on a loaded
+    // machine: reads on until the program has been quiet for a moment.
+    void settle() {
+        for (int reads = 0; reads < 100 && pump(150); ++reads) {
+        }
+    }
+
     bool form_shown() { return row_text(11).find("Your name:") != std::string::npos; }
 
     // Waits for the entry form: after the start (the opening picture pauses), or back from a
     // chart or a dialog. A failure shows the screen as it is.
     ::testing::AssertionResult wait_for_form(int timeout_ms = generous_ms) {
         if (wait_for([&] { return form_shown(); }, timeout_ms)) {
-            // The form's first rows may come in one read and its last in the next, on a loaded
-            // machine: read on until the program has been quiet for a moment.
-            for (int reads = 0; reads < 100 && pump(150); ++reads) {
-            }
+            settle();
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no form on the screen:\n" << screen_text();
@@ -848,7 +852,10 @@ TEST(Terminal, SingleByteTerminalDrawsPicturesInItsBlocks) {
         type_request(t, "John Smith", "1 1 1960 29 1 1991 3 2 1991");
         const size_t before = t.output().size();
         t.send("\r");
-        t.pump(1500);
+        ASSERT_TRUE(t.wait_for([&] {
+            return t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
+        })) << c.lang << ": no chart";
+        t.settle();
         const std::string chart = t.output().substr(before);
         t.send(" ");
         ASSERT_TRUE(t.wait_for_form());
