@@ -854,7 +854,8 @@ TEST(Terminal, SingleByteTerminalDrawsPicturesInItsBlocks) {
         t.send("\r");
         ASSERT_TRUE(t.wait_for([&] {
             return t.row_text(24).find("Press <SPASE> to continue") != std::string::npos;
-        })) << c.lang << ": no chart";
+        })) << c.lang
+            << ": no chart";
         t.settle();
         const std::string chart = t.output().substr(before);
         t.send(" ");
