@@ -160,17 +160,20 @@ test('a whole request with Orca running', async (t) => {
           (await evaluate(client, 'window.biorhythmPage.frames')) === frames) return;
     }
   };
-  // What Orca says after an act, once it has been quiet a while.
+  // What Orca says after an act, once it has spoken and then been quiet a while. Every act here
+  // makes it speak; on a loaded machine its first words may take seconds, so up to 15 s are
+  // given for them before the silence counts.
   const saysAfter = async (act) => {
     const from = log().length;
     await act();
     await settle();
     let said = [];
-    for (let quiet = 0, i = 0; quiet < 8 && i < 60; i += 1) {
+    for (let quiet = 0, i = 0; i < 150; i += 1) {
       await sleep(100);
       const now = spokenSince(from);
       quiet = now.length === said.length ? quiet + 1 : 0;
       said = now;
+      if (said.length > 0 && quiet >= 8) break;
     }
     return said;
   };
