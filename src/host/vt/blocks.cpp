@@ -1,6 +1,6 @@
 // Block symbols for a picture: every shape tried on each cell from its summed-area table, the one
 // nearest the cell's pixels kept, with the colour indexes of its parts.
-#include "host/terminal/blocks.h"
+#include "host/vt/blocks.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::string encode_symbols(const IndexedImage& image, int columns, int rows, Col
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/frame_encoder.h"
-#include "host/terminal/images.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/frame_encoder.h"
+#include "host/vt/images.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // A cell of a picture in block symbols: the symbol and the 24-bit colours of its two parts,
 // and the picture's own colour index of each part.
@@ -39,4 +39,4 @@ std::vector<ShadedCell> shade_blocks(const IndexedImage& image, CellGrid grid,
 std::string encode_symbols(const IndexedImage& image, int columns, int rows, ColourMode mode,
                            const TerminalCharset& charset = TerminalCharset::utf8());
 
-}  // namespace host::terminal
+}  // namespace host::vt

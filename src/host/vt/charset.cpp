@@ -1,5 +1,5 @@
 // Terminal character sets: UTF-8, a single-byte code page learnt through iconv, plain ASCII.
-#include "host/terminal/charset.h"
+#include "host/vt/charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -10,7 +10,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -297,4 +297,4 @@ char ascii_stand_in(char32_t c) {
     return '?';
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace host::terminal {
+namespace host::vt {
 
 class TerminalCharset {
   public:
@@ -63,4 +63,4 @@ char line_drawing_byte(char32_t c);
 // installed.
 std::string locale_codeset();
 
-}  // namespace host::terminal
+}  // namespace host::vt

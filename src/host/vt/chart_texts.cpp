@@ -1,5 +1,5 @@
 // Drawn texts from the graphics library's calls, and their places on a grid of cells.
-#include "host/terminal/chart_texts.h"
+#include "host/vt/chart_texts.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,7 +8,7 @@
 
 #include "platform/machine/hardware.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGri
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

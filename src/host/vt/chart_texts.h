@@ -10,7 +10,7 @@
 #include "host/common/chart_texts.h"
 #include "platform/machine/hardware.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // A grid of terminal cells that shows the whole 640x350 picture.
 struct CellGrid {
@@ -50,4 +50,4 @@ struct PlacedText {
 std::vector<PlacedText> place_texts(const std::vector<DrawnText>& texts, CellGrid grid,
                                     std::optional<int> frame_bottom = std::nullopt);
 
-}  // namespace host::terminal
+}  // namespace host::vt

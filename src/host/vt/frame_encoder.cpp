@@ -1,5 +1,5 @@
 // Cell diff encoder: cursor moves, minimal colour changes and UTF-8 glyphs of code page 866.
-#include "host/terminal/frame_encoder.h"
+#include "host/vt/frame_encoder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -344,4 +344,4 @@ int row_to_leave_out(const TextFrame& frame) {
     return best;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "host/terminal/charset.h"
+#include "host/vt/charset.h"
 #include "platform/machine/display.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // What colours the terminal can show: 24-bit, the 256-colour palette (its 6x6x6 cube and grey
 // ramp, whose colours are the same in every such terminal), the 16 ANSI colours, or 8 with bold
@@ -91,4 +91,4 @@ std::string encode_frame(const TextFrame* previous, const TextFrame& next, Colou
 // nearest the form's blank rows above "Help: F1".
 int row_to_leave_out(const TextFrame& frame);
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,13 +1,13 @@
 // The EGA surface as a picture of colour indexes, and that picture scaled to another size.
-#include "host/terminal/images.h"
+#include "host/vt/images.h"
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "host/terminal/frame_encoder.h"
+#include "host/vt/frame_encoder.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 void append_number(std::string& out, long n) {
     char digits[24];
@@ -86,4 +86,4 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

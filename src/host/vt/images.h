@@ -9,7 +9,7 @@
 
 #include "platform/machine/display.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // An image of colour indexes 0..15 with the 24-bit colour of each index, and the PC colour each
 // stands for (see meant_pc_colour).
@@ -33,4 +33,4 @@ std::vector<uint8_t> scale_image(const IndexedImage& image, int width, int heigh
 // A number in decimal digits at the end of `out`, as the image protocols write their sizes.
 void append_number(std::string& out, long n);
 
-}  // namespace host::terminal
+}  // namespace host::vt

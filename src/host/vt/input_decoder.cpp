@@ -1,6 +1,6 @@
 // The tty input decoder: xterm, VT220, rxvt and Linux console key sequences, SGR mouse reports,
 // and their translation into the PC's key words and mickeys.
-#include "host/terminal/input_decoder.h"
+#include "host/vt/input_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "platform/machine/code_page_866.h"
 #include "platform/machine/keyboard.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -566,4 +566,4 @@ void InputTranslator::translate(const TerminalEvent& e, std::vector<InputEvent>&
     }
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

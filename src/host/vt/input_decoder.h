@@ -13,7 +13,7 @@
 #include "platform/machine/hardware.h"
 #include "platform/machine/keyboard.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // What the terminal sent, before any PC meaning is given to it.
 struct TerminalEvent {
@@ -100,4 +100,4 @@ class InputTranslator {
     common::PointerMeter mickeys_{pc::text_memory::columns, pc::text_memory::rows};
 };
 
-}  // namespace host::terminal
+}  // namespace host::vt

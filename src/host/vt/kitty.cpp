@@ -1,9 +1,9 @@
 // The kitty graphics encoder: the palette PNG in base64 chunks, and the removal of our images.
-#include "host/terminal/kitty.h"
+#include "host/vt/kitty.h"
 
 #include "host/common/png.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 
 std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
-}  // namespace host::terminal
+}  // namespace host::vt

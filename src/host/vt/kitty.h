@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/images.h"
+#include "host/vt/images.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // The picture as a PNG with a 16-colour palette, 4 bits a pixel, quickly compressed.
 std::vector<uint8_t> encode_palette_png(const IndexedImage& image);
@@ -20,4 +20,4 @@ std::string encode_kitty(const IndexedImage& image, int columns, int rows, uint3
 // Removes every kitty image that this program placed.
 std::string kitty_delete_all();
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,15 +1,15 @@
 // One picture's terminal bytes, sized within bounds of our own.
-#include "host/terminal/picture.h"
+#include "host/vt/picture.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "host/terminal/kitty.h"
-#include "host/terminal/sixel.h"
-#include "host/terminal/symbols.h"
+#include "host/vt/kitty.h"
+#include "host/vt/sixel.h"
+#include "host/vt/symbols.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 PixelSize picture_area(const std::optional<PixelSize>& answered_cell,
                        const std::optional<PixelSize>& text_area, int columns, int rows,
@@ -88,4 +88,4 @@ std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

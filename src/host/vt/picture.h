@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/frame_encoder.h"
-#include "host/terminal/images.h"
-#include "host/terminal/probe.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/frame_encoder.h"
+#include "host/vt/images.h"
+#include "host/vt/probe.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // The largest picture made: the text screen's 80x25 cells at the largest cell believed
 // (probe.h), more than the largest screens show of it. A larger grid's picture is made smaller
@@ -45,4 +45,4 @@ struct PictureTarget {
 std::string encode_picture(const IndexedImage& image, const DrawnTexts& texts,
                            const PictureTarget& target);
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,10 +1,10 @@
 // The terminal's answers to the start-up questions, and what they mean for the host.
-#include "host/terminal/probe.h"
+#include "host/vt/probe.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -199,4 +199,4 @@ PixelSize cell_size(const std::optional<PixelSize>& answered,
     return PixelSize{8, 16};
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

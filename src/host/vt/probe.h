@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/frame_encoder.h"
+#include "host/vt/charset.h"
+#include "host/vt/frame_encoder.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 enum class ImageKind { symbols, sixel, kitty };
 
@@ -61,7 +61,7 @@ constexpr std::string_view kitty_question = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAA
 bool may_ask_kitty_question(const TerminalAnswers& first, std::string_view term,
                             bool multiplexer_in_environment);
 
-// The environment as the terminal host reads it.
+// The environment as a terminal host reads it.
 struct TerminalEnvironment {
     std::string_view term;
     std::string_view colorterm;
@@ -69,7 +69,7 @@ struct TerminalEnvironment {
     bool multiplexer = false;  // TMUX or STY is set
 };
 
-// What the terminal host makes of the answers.
+// What a terminal host makes of the answers.
 struct TerminalTraits {
     ImageKind images = ImageKind::symbols;
     ColourMode colours = ColourMode::ansi16;
@@ -94,4 +94,4 @@ PixelSize cell_size(const std::optional<PixelSize>& answered,
 constexpr std::string_view keyboard_protocol_on = "\x1b[>1u";
 constexpr std::string_view keyboard_protocol_off = "\x1b[<u";
 
-}  // namespace host::terminal
+}  // namespace host::vt

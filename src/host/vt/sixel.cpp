@@ -1,10 +1,10 @@
 // The sixel encoder: one colour register an index, runs coded, each band's commonest colour laid
 // whole and the others drawn over it.
-#include "host/terminal/sixel.h"
+#include "host/vt/sixel.h"
 
 #include <cstring>
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string encode_sixel(const IndexedImage& image) {
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

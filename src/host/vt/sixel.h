@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/images.h"
+#include "host/vt/images.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // A DEC sixel image with one colour register per index, run-length coded, at its own pixel
 // size. Register colours are in whole percent as sixel demands. In each band of six rows the
@@ -18,4 +18,4 @@ std::string encode_sixel(const IndexedImage& image);
 constexpr std::string_view sixel_scrolling_off = "\x1b[?80h";
 constexpr std::string_view sixel_scrolling_on = "\x1b[?80l";
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,13 +1,13 @@
 // Symbol pictures: per-cell colours by count, parts by ink, texts over them, and their bytes.
-#include "host/terminal/symbols.h"
+#include "host/vt/symbols.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "host/terminal/blocks.h"
+#include "host/vt/blocks.h"
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 namespace {
 
@@ -304,4 +304,4 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/frame_encoder.h"
-#include "host/terminal/images.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/frame_encoder.h"
+#include "host/vt/images.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 // Which symbols split a cell: halves (1x2), quadrants (2x2), sextants (2x3), braille dots
 // (2x4), ASCII characters chosen by the shape of a 2x3 split, or the four half blocks and the
@@ -81,4 +81,4 @@ std::string encode_cells(const std::vector<SymbolCell>& cells, CellGrid grid,
                          const std::array<uint32_t, 16>& rgb, ColourMode mode,
                          const TerminalCharset& charset);
 
-}  // namespace host::terminal
+}  // namespace host::vt

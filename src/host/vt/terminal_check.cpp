@@ -1,12 +1,12 @@
 // The terminal types that cannot show a screen of cells.
-#include "host/terminal/terminal_check.h"
+#include "host/vt/terminal_check.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "i18n/messages.h"
 
-namespace host::terminal {
+namespace host::vt {
 
 std::optional<std::string> unusable_terminal(const char* term) {
     const std::string_view t = term != nullptr ? term : "";
@@ -37,4 +37,4 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::terminal {
+namespace host::vt {
 
 // Why a terminal of this TERM cannot be used (one line, no newline), or nothing. A "dumb"
 // terminal (Emacs shell buffers, CI logs) cannot address the cursor: the screen would arrive
@@ -17,4 +17,4 @@ std::optional<std::string> unusable_terminal(const char* term);
 // as two), so that none can act on the terminal.
 std::string printable(std::string_view text);
 
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/symbols.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/symbols.h"
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 constexpr int width = pc::ega::width;
@@ -564,4 +564,4 @@ TEST(Charset, MissingBoxLinesTakeTheirShapeFromTheCodePageOrTheLineDrawingSet) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt

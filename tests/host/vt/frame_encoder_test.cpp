@@ -1,5 +1,5 @@
 // The cell diff encoder: bytes for changed cells, pens in the four colour modes, code page 866.
-#include "host/terminal/frame_encoder.h"
+#include "host/vt/frame_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/machine/code_page_866.h"
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 TextFrame uniform(uint8_t attribute, uint8_t character = ' ') {
@@ -369,4 +369,4 @@ TEST(CodePage866, Utf8) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -7,19 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/input_decoder.h"
+#include "host/vt/input_decoder.h"
 
 namespace {
 
-bool same(const host::terminal::TerminalEvent& a, const host::terminal::TerminalEvent& b) {
+bool same(const host::vt::TerminalEvent& a, const host::vt::TerminalEvent& b) {
     return a.kind == b.kind && a.key == b.key && a.modifiers.shift == b.modifiers.shift &&
            a.modifiers.ctrl == b.modifiers.ctrl && a.modifiers.alt == b.modifiers.alt &&
            a.character == b.character && a.buttons == b.buttons && a.column == b.column &&
            a.row == b.row && a.pressed == b.pressed && a.signal == b.signal;
 }
 
-void append(std::vector<host::terminal::TerminalEvent>& to,
-            const std::vector<host::terminal::TerminalEvent>& more) {
+void append(std::vector<host::vt::TerminalEvent>& to,
+            const std::vector<host::vt::TerminalEvent>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return seed;
     };
 
-    host::terminal::InputDecoder whole;
-    std::vector<host::terminal::TerminalEvent> expected = whole.feed(bytes, 0);
+    host::vt::InputDecoder whole;
+    std::vector<host::vt::TerminalEvent> expected = whole.feed(bytes, 0);
     const int64_t end = int64_t{1} << 40;
     append(expected, whole.expire(end));
 
-    host::terminal::InputDecoder chunked;
-    std::vector<host::terminal::TerminalEvent> got;
+    host::vt::InputDecoder chunked;
+    std::vector<host::vt::TerminalEvent> got;
     int64_t now = 0;
     for (size_t at = 0; at < bytes.size();) {
         const size_t length = std::min<size_t>(1 + random() % 24, bytes.size() - at);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/terminal/input_decoder.h"
+#include "host/vt/input_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    host::terminal::InputDecoder decoder;
-    host::terminal::InputTranslator translator;
+    host::vt::InputDecoder decoder;
+    host::vt::InputTranslator translator;
     // Inputs whose first byte has its top bit set are read as from a single-byte terminal,
     // whose bytes 0x80..0xFF stand here for Cyrillic letters and signs.
     if (size > 0 && (data[0] & 0x80) != 0) {
@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
     }
     // Any leftover is settled after the silence; then a plain key must come through alone.
-    now += host::terminal::InputDecoder::escape_timeout_ms;
+    now += host::vt::InputDecoder::escape_timeout_ms;
     translator.translate(decoder.expire(now));
     if (decoder.deadline_ms()) std::abort();
     const auto events = translator.translate(decoder.feed("a", now + 1));
-    if (events.size() != 1 || events[0].kind != host::terminal::InputEvent::Kind::key ||
+    if (events.size() != 1 || events[0].kind != host::vt::InputEvent::Kind::key ||
         events[0].key.word != 0x1E61)
         std::abort();
     return 0;

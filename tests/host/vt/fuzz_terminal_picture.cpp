@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/picture.h"
+#include "host/vt/picture.h"
 
 namespace {
 
@@ -24,21 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9) return 0;
     const int columns = u16(data);
     const int rows = u16(data + 2);
-    const std::optional<host::terminal::PixelSize> tty =
-        host::terminal::believed_text_area(u16(data + 4), u16(data + 6));
+    const std::optional<host::vt::PixelSize> tty =
+        host::vt::believed_text_area(u16(data + 4), u16(data + 6));
     const uint8_t how = data[8];
     const std::string_view answers(reinterpret_cast<const char*>(data + 9), size - 9);
     if (columns == 0 || rows == 0) return 0;
 
-    const host::terminal::TerminalAnswers first = host::terminal::scan_answers(answers);
-    const host::terminal::TerminalTraits traits =
-        host::terminal::traits_of(first, host::terminal::TerminalAnswers{},
-                                  host::terminal::TerminalEnvironment{"xterm", "", "UTF-8"});
-    const std::optional<host::terminal::PixelSize> window = first.window ? first.window : tty;
-    const host::terminal::PixelSize area =
-        host::terminal::picture_area(traits.cell, window, columns, rows, traits.image_limit);
-    if (area.width <= 0 || area.height <= 0 || area.width > host::terminal::largest_picture_width ||
-        area.height > host::terminal::largest_picture_height) {
+    const host::vt::TerminalAnswers first = host::vt::scan_answers(answers);
+    const host::vt::TerminalTraits traits = host::vt::traits_of(
+        first, host::vt::TerminalAnswers{}, host::vt::TerminalEnvironment{"xterm", "", "UTF-8"});
+    const std::optional<host::vt::PixelSize> window = first.window ? first.window : tty;
+    const host::vt::PixelSize area =
+        host::vt::picture_area(traits.cell, window, columns, rows, traits.image_limit);
+    if (area.width <= 0 || area.height <= 0 || area.width > host::vt::largest_picture_width ||
+        area.height > host::vt::largest_picture_height) {
         std::abort();
     }
     // Within the largest image the terminal said it shows.
@@ -46,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (area.width > traits.image_limit->width || area.height > traits.image_limit->height)) {
         std::abort();
     }
-    const host::terminal::CellGrid grid = host::terminal::symbol_grid(columns, rows);
-    if (grid.columns > host::terminal::largest_symbol_columns || grid.rows > grid.columns)
-        std::abort();
+    const host::vt::CellGrid grid = host::vt::symbol_grid(columns, rows);
+    if (grid.columns > host::vt::largest_symbol_columns || grid.rows > grid.columns) std::abort();
 
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
@@ -60,30 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pixels[i] =
             answers.empty() ? 0 : static_cast<uint8_t>(answers[i / 640 % answers.size()]) & 15;
     }
-    host::terminal::IndexedImage image;
+    host::vt::IndexedImage image;
     image.width = 640;
     image.height = 350;
     image.pixels = &pixels;
     for (uint32_t c = 0; c < 16; ++c) image.rgb[c] = c * 0x110F0Du;
-    host::terminal::DrawnTexts texts;
+    host::vt::DrawnTexts texts;
     if (how & 4) {
         graph::Call line;
         line.operation = graph::Operation::line;
         texts.on_call(line);
     }
-    const host::terminal::ImageKind kinds[] = {
-        host::terminal::ImageKind::symbols, host::terminal::ImageKind::sixel,
-        host::terminal::ImageKind::kitty, host::terminal::ImageKind::sixel};
-    const host::terminal::PictureTarget target{
+    const host::vt::ImageKind kinds[] = {host::vt::ImageKind::symbols, host::vt::ImageKind::sixel,
+                                         host::vt::ImageKind::kitty, host::vt::ImageKind::sixel};
+    const host::vt::PictureTarget target{
         .kind = kinds[how & 3],
-        .colours = (how & 8) ? host::terminal::ColourMode::truecolor : traits.colours,
+        .colours = (how & 8) ? host::vt::ColourMode::truecolor : traits.colours,
         .charset = traits.charset,
         .columns = columns,
         .rows = rows,
         .area = area,
-        .cell_height = host::terminal::cell_size(traits.cell, window, columns, rows).height,
+        .cell_height = host::vt::cell_size(traits.cell, window, columns, rows).height,
         .last_row_taken = (how & 16) != 0};
-    const std::string bytes = host::terminal::encode_picture(image, texts, target);
+    const std::string bytes = host::vt::encode_picture(image, texts, target);
     // A few mebibytes at the most, whatever was claimed.
     if (bytes.empty() || bytes.size() > (1u << 20) * 4) std::abort();
     return 0;

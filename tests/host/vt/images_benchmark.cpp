@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/blocks.h"
-#include "host/terminal/images.h"
-#include "host/terminal/sixel.h"
+#include "host/vt/blocks.h"
+#include "host/vt/images.h"
+#include "host/vt/sixel.h"
 #include "pictures/chart.h"
 #include "platform/pcx/pcx.h"
 #include "report/series.h"
@@ -35,19 +35,19 @@ struct Chart {
         image.pixels = &machine.surface().pixels();
         for (size_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(pc::default_palette[i]);
     }
-    host::terminal::IndexedImage scaled_image(const std::vector<uint8_t>& scaled) const {
-        host::terminal::IndexedImage fitted = image;
+    host::vt::IndexedImage scaled_image(const std::vector<uint8_t>& scaled) const {
+        host::vt::IndexedImage fitted = image;
         fitted.width = cells_width;
         fitted.height = cells_height;
         fitted.pixels = &scaled;
         return fitted;
     }
     pc::Machine machine;
-    host::terminal::IndexedImage image;
+    host::vt::IndexedImage image;
 };
 
 std::vector<uint8_t> scale(const Chart& chart) {
-    return host::terminal::scale_image(chart.image, cells_width, cells_height, true);
+    return host::vt::scale_image(chart.image, cells_width, cells_height, true);
 }
 
 void BM_SixelChart367Days(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_SixelChart367Days(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         const std::vector<uint8_t> scaled = scale(chart);
-        const std::string sixel = host::terminal::encode_sixel(chart.scaled_image(scaled));
+        const std::string sixel = host::vt::encode_sixel(chart.scaled_image(scaled));
         bytes = sixel.size();
         benchmark::DoNotOptimize(sixel.data());
     }
@@ -76,7 +76,7 @@ void BM_SixelChart367Days_Encode(benchmark::State& state) {
     const Chart chart;
     const std::vector<uint8_t> scaled = scale(chart);
     for (auto _ : state) {
-        const std::string sixel = host::terminal::encode_sixel(chart.scaled_image(scaled));
+        const std::string sixel = host::vt::encode_sixel(chart.scaled_image(scaled));
         benchmark::DoNotOptimize(sixel.data());
     }
 }
@@ -100,7 +100,7 @@ void copy_like_the_picture(benchmark::State& state, const std::vector<uint8_t>& 
 void BM_SixelChart367Days_Reference(benchmark::State& state) {
     const Chart chart;
     const std::vector<uint8_t> scaled = scale(chart);
-    copy_like_the_picture(state, scaled, host::terminal::encode_sixel(chart.scaled_image(scaled)));
+    copy_like_the_picture(state, scaled, host::vt::encode_sixel(chart.scaled_image(scaled)));
 }
 BENCHMARK(BM_SixelChart367Days_Reference);
 
@@ -116,10 +116,10 @@ struct OpeningPicture {
         for (size_t i = 0; i < 16; ++i) image.rgb[i] = pc::ega_rgb(pc::default_palette[i]);
     }
     std::string symbols() const {
-        return host::terminal::encode_symbols(image, 80, 25, host::terminal::ColourMode::truecolor);
+        return host::vt::encode_symbols(image, 80, 25, host::vt::ColourMode::truecolor);
     }
     pc::EgaSurface surface;
-    host::terminal::IndexedImage image;
+    host::vt::IndexedImage image;
     bool found = false;
 };
 
@@ -141,8 +141,7 @@ void BM_OpeningPictureSymbols_Shade(benchmark::State& state) {
     const OpeningPicture picture;
     if (!picture.found) state.SkipWithError("no opening picture in the build");
     for (auto _ : state) {
-        const auto cells =
-            host::terminal::shade_blocks(picture.image, host::terminal::CellGrid{80, 25});
+        const auto cells = host::vt::shade_blocks(picture.image, host::vt::CellGrid{80, 25});
         benchmark::DoNotOptimize(cells.data());
     }
 }

@@ -1,5 +1,5 @@
 // Sixel and kitty images decoded back to pixels, the symbol fallback, and the probe replies.
-#include "host/terminal/images.h"
+#include "host/vt/images.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/blocks.h"
-#include "host/terminal/kitty.h"
-#include "host/terminal/sixel.h"
+#include "host/vt/blocks.h"
+#include "host/vt/kitty.h"
+#include "host/vt/sixel.h"
 #include "png.h"
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 IndexedImage image_of(const std::vector<uint8_t>& pixels, int width, int height) {
@@ -380,4 +380,4 @@ TEST(Symbols, SixteenColoursShowEachCellInItsIndexesColours) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,5 +1,5 @@
 // Tables of tty byte sequences and the BIOS key words, mouse counts and signals they give.
-#include "host/terminal/input_decoder.h"
+#include "host/vt/input_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/charset.h"
+#include "host/vt/charset.h"
 #include "key_words.h"
 #include "utf8_cases.h"
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 // The two stages together, as the terminal host runs them.
@@ -424,4 +424,4 @@ TEST(InputDecoder, GarbageNeverCrashesOrSticks) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt

@@ -1,5 +1,5 @@
 // The picture's terminal bytes stay bounded whatever size the terminal claims.
-#include "host/terminal/picture.h"
+#include "host/vt/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 // Noise in all sixteen colours: the most a picture can cost, every cell a change of pen.
@@ -124,4 +124,4 @@ TEST(Picture, AreaFitsTheTerminalsLimit) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt

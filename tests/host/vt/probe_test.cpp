@@ -1,13 +1,13 @@
 // The start-up questions to the terminal: which are asked where, what the answers say, and what
 // the host makes of them.
-#include "host/terminal/probe.h"
+#include "host/vt/probe.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace host::terminal {
+namespace host::vt {
 namespace {
 
 TEST(Probe, AnswersAreReadAndTypedKeysKept) {
@@ -297,4 +297,4 @@ TEST(Probe, CellSizeFromTheBestAnswerThereIs) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::vt
