@@ -1,13 +1,19 @@
 // biorhythm-window: the program in a desktop window, started by biorhythm when it chooses the
 // window host, so that the terminal program does not load SDL2.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "app/program.h"
 #include "host/window/desktop.h"
@@ -46,6 +52,37 @@ std::optional<host::window::DesktopRun> start_launcher_run(std::string& error) {
     }
 }
 
+// The window of a run: a launcher run's names the folder its reports are kept in below every
+// problem it tells, since a person who started it from a menu sees no other sign of where that
+// is (the title bar too is gone in full screen).
+class RunWindow : public host::window::WindowHost {
+  public:
+    RunWindow(const Options& options, std::string folder_note)
+        : WindowHost(options), folder_note_(std::move(folder_note)) {}
+    void tell_problem(std::string_view text) override {
+        WindowHost::tell_problem(std::string(text) + folder_note_);
+    }
+    void write_stderr(std::string_view text) override {
+        told_ = told_ || !text.empty();
+        WindowHost::write_stderr(text);
+    }
+    // At the end of a run that told something: where its reports are.
+    void tell_folder() {
+        if (told_ && !folder_note_.empty()) WindowHost::write_stderr(folder_note_.substr(1));
+    }
+
+  private:
+    std::string folder_note_;
+    bool told_ = false;
+};
+
+std::string folder_note(const fs::path& folder) {
+    return "\n" +
+           i18n::format("This run's reports are kept in %s",
+                        i18n::outside(folder.string()).c_str()) +
+           "\n";
+}
+
 int run_in_window(bool launcher_run) {
     pc::Machine machine;
     std::string error;
@@ -55,9 +92,9 @@ int run_in_window(bool launcher_run) {
         run = start_launcher_run(error);
         if (run) options.title = run->title;
     }
-    std::optional<host::window::WindowHost> host;
+    std::optional<RunWindow> host;
     try {
-        host.emplace(options);
+        host.emplace(options, run ? folder_note(run->folder) : std::string());
     } catch (const std::exception& failure) {
         std::fputs(error.c_str(), stderr);
         i18n::tell(failure.what());
@@ -82,8 +119,33 @@ int run_in_window(bool launcher_run) {
         status = i18n::exit_status::failed;
     }
     // Started from a menu, nobody reads standard error: what went wrong is shown as well.
+    host->tell_folder();
     host->show_messages();
     return status;
+}
+
+// The launcher's "Open the reports folder": the folder every launcher run keeps its own in,
+// made if no run has made it yet, shown by the desktop's file manager.
+int open_reports_folder() {
+    const std::optional<fs::path> runs =
+        host::window::desktop_runs_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!runs) {
+        i18n::tell(i18n::tr("no reports folder: no home folder (HOME)"));
+        return i18n::exit_status::failed;
+    }
+    const std::string shown = i18n::outside(runs->string());
+    std::error_code made;
+    fs::create_directories(*runs, made);
+    if (made) {
+        i18n::tell(i18n::format("cannot make the reports folder %s: %s", shown.c_str(),
+                                made.message().c_str()));
+        return i18n::exit_status::failed;
+    }
+    execlp("xdg-open", "xdg-open", runs->c_str(), static_cast<char*>(nullptr));
+    const int error = errno;
+    i18n::tell(i18n::format("cannot open the reports folder %s: xdg-open: %s", shown.c_str(),
+                            std::strerror(error)));
+    return i18n::exit_status::failed;
 }
 
 }  // namespace
@@ -91,6 +153,7 @@ int run_in_window(bool launcher_run) {
 int main(int argc, char** argv) {
     // SDL's title and message boxes take UTF-8, whatever the locale's own code set.
     i18n::set_up("UTF-8");
+    if (argc == 2 && std::strcmp(argv[1], "--open-reports") == 0) return open_reports_folder();
     // biorhythm hands its own arguments on: --window, or --desktop-run from the launcher.
     const bool launcher_run = argc == 2 && std::strcmp(argv[1], "--desktop-run") == 0;
     return run_in_window(launcher_run);

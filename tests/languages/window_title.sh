@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A launcher run's window title in the user's language: under LANG=ru_RU.UTF-8 the title
-# names the run's start with the catalogue's month and pattern, under C.UTF-8 in English.
+# names the run's folder with the catalogue's pattern, under C.UTF-8 in English.
 #   window_title.sh <build folder>      (exit status 77, skipped, without the locale ru_RU.UTF-8)
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
@@ -47,14 +47,13 @@ catalogue() { LANGUAGE=ru LANG=ru_RU.UTF-8 TEXTDOMAINDIR=$build/locale gettext -
 
 english=$(title_under C.UTF-8)
 russian=$(title_under ru_RU.UTF-8)
-month=$(LC_ALL=C date +%b)
-[[ $english =~ ^biorhythm\ -\ [0-9]+\ $month\ [0-9]{4}\ [0-9]{2}:[0-9]{2}$ ]] ||
+# Each title names its run's folder, the one folder of its runs.
+folder_of() { basename "$(find "$work/data-$1/biorhythm/runs" -mindepth 1 -maxdepth 1 -type d)"; }
+[[ $english == "biorhythm - reports in $(folder_of C.UTF-8)" ]] ||
     fail "the English title is '$english'"
-# The Russian title is the catalogue's pattern with this month's word from the catalogue.
-read -r day year hour minute < <(sed -E 's/^[^0-9]*([0-9]+) [^ ]+ ([0-9]{4}) ([0-9]{2}):([0-9]{2})$/\1 \2 \3 \4/' <<<"$russian")
+# The Russian title is the catalogue's pattern with the folder's name.
 # shellcheck disable=SC2059
-expected=$(printf "$(catalogue 'biorhythm - %d %s %d %02d:%02d')" "$day" "$(catalogue "$month")" \
-    "$year" "$((10#$hour))" "$((10#$minute))")
+expected=$(printf "$(catalogue 'biorhythm - reports in %s')" "$(folder_of ru_RU.UTF-8)")
 [[ $russian == "$expected" && $russian != "$english" ]] ||
     fail "the Russian title is '$russian', not '$expected'"
 echo "window_title: '$english' and '$russian'"

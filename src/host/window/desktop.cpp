@@ -2,7 +2,6 @@
 #include "host/window/desktop.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// As the window's title shows them, translated there.
-constexpr std::array<const char*, 12> month_abbreviations = {
-    i18n::marked("Jan"), i18n::marked("Feb"), i18n::marked("Mar"), i18n::marked("Apr"),
-    i18n::marked("May"), i18n::marked("Jun"), i18n::marked("Jul"), i18n::marked("Aug"),
-    i18n::marked("Sep"), i18n::marked("Oct"), i18n::marked("Nov"), i18n::marked("Dec")};
 constexpr const char* picture_name = "first.ecr";
 
 constexpr double standard_dpi = 96;
@@ -56,11 +50,8 @@ std::string run_folder_name(const std::tm& t) {
     return name;
 }
 
-std::string run_title(const std::tm& t) {
-    return i18n::format(
-        "biorhythm - %d %s %d %02d:%02d", t.tm_mday,
-        i18n::tr(month_abbreviations[static_cast<size_t>(std::clamp(t.tm_mon, 0, 11))]),
-        t.tm_year + 1900, t.tm_hour, t.tm_min);
+std::string run_title(const std::string& folder_name) {
+    return i18n::format("biorhythm - reports in %s", folder_name.c_str());
 }
 
 DesktopRun start_desktop_run(const fs::path& runs, const std::tm& started,
@@ -79,7 +70,7 @@ DesktopRun start_desktop_run(const fs::path& runs, const std::tm& started,
         if (error) fs::copy_file(*picture, folder / picture_name, error);
         // Without it the opening seconds stay dark, as they do wherever first.ecr is missing.
     }
-    return DesktopRun{folder, run_title(started)};
+    return DesktopRun{folder, run_title(folder.filename().string())};
 }
 
 std::optional<fs::path> installed_picture(const fs::path& program) {
@@ -114,8 +105,11 @@ double desktop_scale(const ScaleHints& hints) {
     if (hints.xft_dpi) return quarter_steps(*hints.xft_dpi / standard_dpi);
     if (auto gdk = positive_number(hints.gdk_scale)) return quarter_steps(*gdk);
     if (auto qt = positive_number(hints.qt_scale_factor)) return quarter_steps(*qt);
-    if (hints.monitor_dpi && *hints.monitor_dpi >= monitor_dpi_believed_from) {
-        return quarter_steps(*hints.monitor_dpi / standard_dpi);
+    const bool monitor_sized =
+        hints.monitor_dpi && std::isfinite(*hints.monitor_dpi) && *hints.monitor_dpi > 0;
+    const std::optional<double> dpi = monitor_sized ? hints.monitor_dpi : hints.core_dpi;
+    if (dpi && std::isfinite(*dpi) && *dpi >= monitor_dpi_believed_from) {
+        return quarter_steps(*dpi / standard_dpi);
     }
     return 1;
 }

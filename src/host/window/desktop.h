@@ -20,8 +20,9 @@ std::optional<std::filesystem::path> desktop_runs_folder(const char* xdg_data_ho
 // the runs are in the order they were started.
 std::string run_folder_name(const std::tm& started);
 
-// The window's title for that run, "biorhythm - 25 Dec 2026 14:03".
-std::string run_title(const std::tm& started);
+// The window's title for a run working in the folder of this name, "biorhythm - reports in
+// 2026-12-25 14.03.07": the folder a person looks for their bio.tab in, one title a run.
+std::string run_title(const std::string& folder_name);
 
 // A run started from the launcher: its folder made under `runs` (a second run in the same
 // second gets " (2)" after its name), made the current folder, and the installed opening
@@ -45,12 +46,14 @@ std::optional<double> xft_dpi(std::string_view resources);
 
 // How much the desktop enlarges what it shows, 1 for a desktop of 96 dpi: from Xft.dpi, else
 // GDK_SCALE, else QT_SCALE_FACTOR, else the monitor's own size in pixels per inch where that
-// is clearly a high-density one. In quarter steps, from 1 to 8.
+// is clearly a high-density one; where the monitor tells no size (0 mm, as virtual and remote
+// displays do), the X server's own dots per inch instead. In quarter steps, from 1 to 8.
 struct ScaleHints {
     std::optional<double> xft_dpi;
     const char* gdk_scale = nullptr;
     const char* qt_scale_factor = nullptr;
     std::optional<double> monitor_dpi;
+    std::optional<double> core_dpi;
 };
 double desktop_scale(const ScaleHints& hints);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/machine/hardware.h"
+#include "platform/machine/text_font.h"
 
 namespace host::window {
 
@@ -127,6 +128,38 @@ void Frame::draw_surround(uint32_t border_rgb) {
         }
         std::fill(line + right, line + width_, black);
     }
+}
+
+std::optional<Rect> Frame::draw_notice(const std::vector<uint8_t>& text) {
+    constexpr uint32_t light_grey = 0xAAAAAA;
+    constexpr int font_h = pc::text_font_height;
+    constexpr int font_w = pc::text_font_width;
+    if (!target_ || text.empty()) return std::nullopt;
+    const int top = picture_.y + picture_.h;
+    const int room = height_ - top;
+    // Whole steps of the font where they fit, so that it stays as sharp as the PC's; in a
+    // thinner border every row of the glyphs that fits, nearest sampled.
+    const int glyph_h = room >= font_h + 2 ? std::min(2, (room - 2) / font_h) * font_h : room - 2;
+    if (glyph_h < font_h / 2) return std::nullopt;
+    const int glyph_w = std::max(1, font_w * glyph_h / font_h);
+    const int fit = std::max(0, width_ / glyph_w - 1);
+    const int count = std::min(static_cast<int>(text.size()), fit);
+    if (count == 0) return std::nullopt;
+    const Rect area{(width_ - (count + 1) * glyph_w) / 2, top + (room - glyph_h) / 2,
+                    (count + 1) * glyph_w, glyph_h};
+    for (int y = 0; y < area.h; ++y) {
+        uint32_t* line = row(area.y + y) + area.x;
+        std::fill(line, line + area.w, black);
+        const int font_row = y * font_h / glyph_h;
+        for (int c = 0; c < count; ++c) {
+            const uint8_t bits = pc::text_font_8x14[text[static_cast<size_t>(c)]][font_row];
+            uint32_t* cell = line + glyph_w / 2 + c * glyph_w;
+            for (int x = 0; x < glyph_w; ++x) {
+                if (bits & (0x80 >> (x * font_w / glyph_w))) cell[x] = light_grey;
+            }
+        }
+    }
+    return area;
 }
 
 std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t border_rgb,

@@ -46,6 +46,12 @@ class Frame {
     // after a resize or a new border colour) and returns the frame's rectangle it touched.
     std::optional<Rect> draw(const std::vector<uint32_t>& source, uint32_t border_rgb,
                              std::optional<Rect> changed);
+    // A line of code page 866 text in the PC's own font under the picture, in the monitor's
+    // border and the bar below it and never over the picture: the window's messages where no
+    // title bar shows them (full screen). Light grey on black, at most twice the font's size,
+    // smaller where the room is (down to half), cut at the frame's width. Returns the
+    // rectangle drawn, nothing where there is no room; the next whole draw takes it away.
+    std::optional<Rect> draw_notice(const std::vector<uint8_t>& text);
     // 0xRRGGBB row by row, width() pixels a row (after resize; empty after attach).
     const std::vector<uint32_t>& pixels() const { return pixels_; }
 

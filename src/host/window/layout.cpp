@@ -70,6 +70,8 @@ bool source_pixel_at(const Rect& picture, int x, int y, int& source_x, int& sour
     return true;
 }
 
+void MotionStretch::enter(int64_t now_ms) { held_ = Held{0, 0, now_ms, now_ms, true}; }
+
 void MotionStretch::add(int dx, int dy, int64_t now_ms) {
     if (!held_) held_ = Held{0, 0, now_ms, now_ms};
     held_->dx += dx;
@@ -79,11 +81,16 @@ void MotionStretch::add(int dx, int dy, int64_t now_ms) {
 
 std::optional<int64_t> MotionStretch::due_ms() const {
     if (!held_) return std::nullopt;
+    if (held_->entering) return held_->last_ms + rest_ms;
     return std::min(held_->last_ms + rest_ms, held_->first_ms + longest_ms);
 }
 
 std::optional<std::pair<int, int>> MotionStretch::take(std::optional<int64_t> now_ms) {
     if (!held_ || (now_ms && *now_ms < *due_ms())) return std::nullopt;
+    if (held_->entering) {
+        held_.reset();
+        return std::nullopt;
+    }
     // A window's travel in a moment fits an int many times over; clamped all the same.
     constexpr int64_t bound = 1 << 24;
     const std::pair<int, int> travel{static_cast<int>(std::clamp(held_->dx, -bound, bound)),

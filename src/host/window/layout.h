@@ -71,6 +71,10 @@ class MotionStretch {
     void add(int dx, int dy, int64_t now_ms);
     // The pointer left the window, or the window its focus: the held travel is not the PC's.
     void drop() { held_.reset(); }
+    // The pointer came in from outside: its travel counts only from its first rest inside
+    // (where a person meant to put it), so everything up to that rest, however long the glide
+    // in, is dropped; a click or a key before it drops it too.
+    void enter(int64_t now_ms);
     // The travel held, if it is due at now_ms (or at once, `now_ms` nothing); it is then gone.
     std::optional<std::pair<int, int>> take(std::optional<int64_t> now_ms);
     // When the held travel is due: the host wakes then to hand it over.
@@ -82,6 +86,7 @@ class MotionStretch {
         int64_t dy = 0;
         int64_t first_ms = 0;
         int64_t last_ms = 0;
+        bool entering = false;
     };
     std::optional<Held> held_;
 };

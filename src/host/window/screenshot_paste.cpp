@@ -9,6 +9,7 @@
 #include "host/common/picture_file.h"
 #include "host/common/png.h"
 #include "host/common/text.h"
+#include "host/window/notice_clock.h"
 #include "host/window/window_host.h"
 #include "i18n/messages.h"
 #include "platform/machine/hardware.h"
@@ -127,15 +128,26 @@ void WindowHost::type_first_line(std::string_view text, bool cut_short) {
 }
 
 void WindowHost::show_notice(const std::string& text) {
-    if (!notice_until_) plain_title_ = SDL_GetWindowTitle(window_);
-    SDL_SetWindowTitle(window_, (plain_title_ + " - " + text).c_str());
+    if (!notice_until_) plain_title_ = title_;
+    set_title(plain_title_ + " - " + text);
     notice_until_ = now_ms() + notice_ms;
+    notice_bytes_ = common::typed_text(text).bytes;
+    // A message under the picture already is drawn anew with the new words.
+    if (notice_drawn_) frame_stale_ = true;
+    notice_drawn_.reset();
+    // A message box may hold the program before its time is up; the clock then takes it away.
+    if (notice_clock_) notice_clock_->arm(*notice_until_, x_title(plain_title_));
 }
 
-void WindowHost::expire_notice(int64_t now) {
-    if (!notice_until_ || now < *notice_until_) return;
-    SDL_SetWindowTitle(window_, plain_title_.c_str());
+bool WindowHost::expire_notice(int64_t now) {
+    if (!notice_until_ || now < *notice_until_) return false;
+    set_title(plain_title_);
     notice_until_.reset();
+    if (notice_clock_) notice_clock_->disarm();
+    if (!notice_drawn_) return false;
+    notice_drawn_.reset();
+    frame_stale_ = true;
+    return true;
 }
 
 }  // namespace host::window

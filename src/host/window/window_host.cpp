@@ -21,12 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "host/window/desktop.h"
+#include "host/window/notice_clock.h"
 #include "i18n/messages.h"
 
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
@@ -342,9 +344,12 @@ void WindowHost::open_window(const Options& options) {
     const Uint32 flags =
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+    // On X11 the title is written below, by set_title: SDL's own conversion of one outside
+    // Latin-1 garbles it and loses its memory.
+    window_ = SDL_CreateWindow(x11 ? program_name : options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
+    title_ = options.title;
     SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
 
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -363,6 +368,8 @@ void WindowHost::open_window(const Options& options) {
         XSetErrorHandler(note_x_error);
         XSetIOErrorHandler(note_x_connection_lost);
         XSetIOErrorExitHandler(x_display_, keep_running_after_x_connection_lost, nullptr);
+        set_title(options.title);
+        notice_clock_ = std::make_unique<NoticeClock>(DisplayString(x_display_), x_window_);
         // The desktop's scale: the window opens as large on a HiDPI screen as at 96 dpi.
         const char* resources = XResourceManagerString(x_display_);
         float monitor_dpi = 0;
@@ -371,6 +378,10 @@ void WindowHost::open_window(const Options& options) {
                          .qt_scale_factor = std::getenv("QT_SCALE_FACTOR")};
         if (SDL_GetDisplayDPI(0, nullptr, &monitor_dpi, nullptr) == 0) {
             hints.monitor_dpi = monitor_dpi;
+        }
+        const int screen = DefaultScreen(x_display_);
+        if (const int mm = DisplayHeightMM(x_display_, screen); mm > 0) {
+            hints.core_dpi = DisplayHeight(x_display_, screen) * 25.4 / mm;
         }
         const double scale = desktop_scale(hints);
         if (scale > 1) {
@@ -390,7 +401,8 @@ void WindowHost::open_window(const Options& options) {
 }
 
 WindowHost::~WindowHost() {
-    signals_.reset();  // before the event queue goes
+    signals_.reset();       // before the event queue goes
+    notice_clock_.reset();  // before the window goes
     // After a signal or the display's loss nothing more is asked of the display: a frozen one
     // would never answer. The process ends next, and with it the connection.
     if (!display_usable_) return;
@@ -544,14 +556,75 @@ void WindowHost::present(const pc::DisplaySource& display) {
     }
     if (frame_stale_ || (expose_ && large_image_)) frame_.invalidate();
     frame_stale_ = false;
-    if (const std::optional<Rect> touched =
-            frame_.draw(picture_.pixels(), picture_.border_rgb(), changed)) {
+    const std::optional<Rect> touched =
+        frame_.draw(picture_.pixels(), picture_.border_rgb(), changed);
+    if (touched) {
         push(*touched);
         expose_ = false;
     } else if (expose_) {
         SDL_UpdateWindowSurface(window_);
         expose_ = false;
     }
+    draw_notice(touched == Rect{0, 0, frame_.width(), frame_.height()});
+}
+
+XTitle WindowHost::x_title(const std::string& title) const {
+    // Written here, not left to SDL: where SDL cannot convert the title to the C library's
+    // character type it writes a garbled WM_NAME, no _NET_WM_NAME at all, and loses the
+    // memory of its conversion.
+    const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
+    XTitle result{title, utf8, title};
+    // WM_NAME for window managers and tools that read only it: STRING where the title is all
+    // Latin-1 (what the C library's character type, C here, holds), else UTF8_STRING, as
+    // today's toolkits write it. (COMPOUND_TEXT would need a UTF-8 character type, in which
+    // SDL 2.26's key handling reads past a buffer.)
+    char* list[] = {const_cast<char*>(title.c_str())};
+    XTextProperty text{};
+    const int converted = Xutf8TextListToTextProperty(x_display_, list, 1, XStdICCTextStyle, &text);
+    if (converted > 0) XFree(text.value);
+    if (converted == Success) {
+        result.wm_name_type = text.encoding;
+        result.wm_name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+        XFree(text.value);
+    }
+    return result;
+}
+
+void WindowHost::set_title(const std::string& title) {
+    title_ = title;
+    if (!x_display_) {
+        SDL_SetWindowTitle(window_, title.c_str());
+        return;
+    }
+    const XTitle names = x_title(title);
+    const auto property = [&](const char* name, Atom type, const std::string& bytes) {
+        XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), type, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+    };
+    const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
+    property("_NET_WM_NAME", utf8, names.utf8);
+    property("_NET_WM_ICON_NAME", utf8, names.utf8);
+    property("WM_NAME", names.wm_name_type, names.wm_name);
+    property("WM_ICON_NAME", names.wm_name_type, names.wm_name);
+}
+
+bool WindowHost::full_screen() const {
+    return full_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowHost::draw_notice(bool redrawn) {
+    if (!redrawn && (notice_drawn_ || !notice_until_)) return;
+    notice_drawn_.reset();
+    if (notice_until_ && full_screen()) notice_drawn_ = frame_.draw_notice(notice_bytes_);
+    if (notice_drawn_) push(*notice_drawn_);
+    if (!notice_clock_) return;
+    std::optional<Rect> in_window = notice_drawn_;
+    if (in_window && large_image_) {
+        in_window->x += large_monitor_.x;
+        in_window->y += large_monitor_.y;
+    }
+    notice_clock_->drawn_at(in_window);
 }
 
 void WindowHost::end_run(int status) { throw pc::ProgramExit{status}; }
@@ -650,6 +723,7 @@ void WindowHost::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     update_mouse_scale();
                     surface_stale_ = true;
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
                     // The travel that ended by leaving the window was a reach out of it.
@@ -658,9 +732,11 @@ void WindowHost::handle(const SDL_Event& event) {
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     focus_gained_at_ = event.window.timestamp;
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     stretch_.drop();
+                    expose_ = true;
                     break;
                 case SDL_WINDOWEVENT_ENTER:
                     // The pointer's travel outside the window is not motion over it: the
@@ -669,6 +745,7 @@ void WindowHost::handle(const SDL_Event& event) {
                     mickeys_.leave();
                     skip_entry_motion_ = pointer_left_;
                     pointer_left_ = false;
+                    stretch_.enter(now_ms());
                     break;
                 default:
                     break;
@@ -748,13 +825,15 @@ bool WindowHost::next_event(SDL_Event& event, std::optional<int64_t> wake_at) {
 void WindowHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
                       std::optional<int64_t> deadline_ms) {
     const Waiting waiting(*signals_);
+    std::unique_lock<std::mutex> here;
+    if (notice_clock_) here = std::unique_lock(notice_clock_->main_thread_waiting());
     check_ending();
     present(display);
     check_ending();
     if (feed_.deliver(input)) return;
     for (;;) {
         const int64_t now = now_ms();
-        expire_notice(now);
+        if (expire_notice(now)) present(display);
         expire_paste(now);
         hand_over_motion(now);
         if (feed_.deliver(input)) return;

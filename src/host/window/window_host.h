@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/common/input_feed.h"
 #include "host/common/pointer_meter.h"
@@ -27,6 +28,8 @@ struct wl_display;
 namespace host::window {
 
 class SignalWatch;
+class NoticeClock;
+struct XTitle;
 
 class WindowHost : public pc::Host {
   public:
@@ -90,9 +93,18 @@ class WindowHost : public pc::Host {
     void take_paste(const SDL_SysWMmsg& message);
     void expire_paste(int64_t now);
     void type_first_line(std::string_view text, bool cut_short);
-    // Words after the window's title for a few seconds; then the title alone again.
+    // Words after the window's title for a few seconds, and in full screen under the picture
+    // too; then the title alone again. Expiring says whether the window is to be drawn again.
     void show_notice(const std::string& text);
-    void expire_notice(int64_t now);
+    bool expire_notice(int64_t now);
+    // The words under the picture, where they are wanted (full screen) and are not shown yet,
+    // or are to be drawn again after the whole frame was (`redrawn`).
+    void draw_notice(bool redrawn);
+    bool full_screen() const;
+    // The title bar's text, in UTF-8: through SDL, and on X11 written out here instead, in
+    // _NET_WM_NAME and in a WM_NAME that any locale reads.
+    void set_title(const std::string& title);
+    XTitle x_title(const std::string& title) const;
 
     std::unique_ptr<SignalWatch> signals_;
     SDL_Window* window_ = nullptr;
@@ -113,6 +125,10 @@ class WindowHost : public pc::Host {
     Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;
+    // The window is shown again whole after its own events (exposed, resized, focus come or
+    // gone), not only when the PC's screen changes: on Wayland the title bar and frame are
+    // the program's own surfaces, and what they draw for a change of state is shown only once
+    // the window itself is shown again.
     bool expose_ = false;
     bool shown_ = false;
     bool minimised_ = false;
@@ -136,7 +152,11 @@ class WindowHost : public pc::Host {
     uint32_t signal_event_ = 0;
     std::optional<int64_t> notice_until_;
     std::optional<int64_t> paste_until_;
+    std::string title_;
     std::string plain_title_;
+    std::vector<uint8_t> notice_bytes_;  // code page 866, for the PC's font
+    std::optional<Rect> notice_drawn_;
+    std::unique_ptr<NoticeClock> notice_clock_;  // X11's
 };
 
 }  // namespace host::window

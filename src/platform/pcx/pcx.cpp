@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace pcx {
 
@@ -69,11 +71,34 @@ struct FileCloser {
     }
 };
 
+// A picture named alone that the current folder does not hold is the one installed with the
+// program, as a DOS user kept it beside the program: in the data folder that the running
+// program's own folder (bin, or libexec/biorhythm for the window's) leads to. A file of that
+// name in the current folder always wins, even one that cannot be shown.
+int open_installed(const char* name, int flags) {
+    if (std::strchr(name, '/')) return -1;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return -1;
+    self[length] = '\0';
+    char* slash = std::strrchr(self, '/');
+    if (!slash) return -1;
+    *slash = '\0';
+    for (const char* data : {BIORHYTHM_DATA_FROM_BINDIR, BIORHYTHM_DATA_FROM_LIBEXECDIR}) {
+        const std::string path = std::string(self) + "/" + data + "/" + name;
+        const int fd = ::open(path.c_str(), flags);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
 // Opens a picture for reading without ever waiting: only a plain file is a picture. A FIFO
 // would hold the open (or a read) until someone writes it, and a device may never end; both
 // are files that cannot be read.
 std::FILE* open_picture(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name, flags);
+    if (fd < 0 && errno == ENOENT) fd = open_installed(name, flags);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -46,23 +46,19 @@ TEST(DesktopRun, RunsFolderFollowsXdgDataHomeElseHome) {
     EXPECT_EQ(desktop_runs_folder(nullptr, "relative"), std::nullopt);
 }
 
-TEST(DesktopRun, FolderNamesSortAsRunsStartedAndTitlesNameTheRun) {
+TEST(DesktopRun, FolderNamesSortAsRunsStartedAndTitlesNameTheFolder) {
     struct Case {
         std::tm started;
         const char* folder;
-        const char* title;
     };
     const std::vector<Case> cases = {
-        {local_time(2026, 12, 25, 14, 3, 7), "2026-12-25 14.03.07",
-         "biorhythm - 25 Dec 2026 14:03"},
-        {local_time(2027, 1, 2, 0, 0, 0), "2027-01-02 00.00.00", "biorhythm - 2 Jan 2027 00:00"},
-        {local_time(1999, 9, 30, 9, 59, 59), "1999-09-30 09.59.59",
-         "biorhythm - 30 Sep 1999 09:59"},
+        {local_time(2026, 12, 25, 14, 3, 7), "2026-12-25 14.03.07"},
+        {local_time(2027, 1, 2, 0, 0, 0), "2027-01-02 00.00.00"},
+        {local_time(1999, 9, 30, 9, 59, 59), "1999-09-30 09.59.59"},
     };
-    std::vector<std::string> names;
     for (const Case& c : cases) {
         EXPECT_EQ(run_folder_name(c.started), c.folder);
-        EXPECT_EQ(run_title(c.started), c.title);
+        EXPECT_EQ(run_title(c.folder), std::string("biorhythm - reports in ") + c.folder);
     }
     EXPECT_LT(run_folder_name(cases[2].started), run_folder_name(cases[0].started));
     EXPECT_LT(run_folder_name(cases[0].started), run_folder_name(cases[1].started));
@@ -82,13 +78,15 @@ TEST(DesktopRun, EachRunGetsAFolderOfItsOwnWithThePicture) {
     const DesktopRun first = start_desktop_run(runs, started, picture);
     EXPECT_EQ(first.folder, runs / "2026-12-25 14.03.07");
     EXPECT_EQ(fs::current_path(), first.folder);
-    EXPECT_EQ(first.title, "biorhythm - 25 Dec 2026 14:03");
+    EXPECT_EQ(first.title, "biorhythm - reports in 2026-12-25 14.03.07");
     EXPECT_EQ(test_support::read_bytes(first.folder / "first.ecr"), "picture bytes");
     write_text((first.folder / "bio.tab"), "first run's reports");
 
     const DesktopRun second = start_desktop_run(runs, started, picture);
     EXPECT_EQ(second.folder, runs / "2026-12-25 14.03.07 (2)");
     EXPECT_EQ(fs::current_path(), second.folder);
+    // Two runs in one second: two titles, each naming its own folder.
+    EXPECT_EQ(second.title, "biorhythm - reports in 2026-12-25 14.03.07 (2)");
     EXPECT_EQ(test_support::read_bytes(second.folder / "first.ecr"), "picture bytes");
     EXPECT_EQ(test_support::read_bytes(first.folder / "bio.tab"), "first run's reports");
 
@@ -158,12 +156,18 @@ TEST(DesktopScale, FromXftDpiElseGdkElseQtElseAClearlyDenseMonitor) {
         {{.monitor_dpi = 192}, 2},
         {{.monitor_dpi = 110}, 1},  // a large ordinary monitor
         {{.gdk_scale = "3", .monitor_dpi = 192}, 3},
+        // A monitor of no size (Xvfb, VNC): the X server's own dots per inch.
+        {{.monitor_dpi = 0, .core_dpi = 192}, 2},
+        {{.core_dpi = 192}, 2},
+        {{.monitor_dpi = 96, .core_dpi = 192}, 1},  // the monitor's own size comes first
+        {{.monitor_dpi = 0, .core_dpi = 96}, 1},
+        {{.xft_dpi = 120, .core_dpi = 192}, 1.25},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(desktop_scale(c.hints), c.scale)
             << c.hints.xft_dpi.value_or(0) << " " << (c.hints.gdk_scale ? c.hints.gdk_scale : "-")
             << " " << (c.hints.qt_scale_factor ? c.hints.qt_scale_factor : "-") << " "
-            << c.hints.monitor_dpi.value_or(0);
+            << c.hints.monitor_dpi.value_or(-1) << " " << c.hints.core_dpi.value_or(-1);
     }
 }
 

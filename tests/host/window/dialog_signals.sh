@@ -20,8 +20,10 @@ start_xvfb "$work" || fail "no X server"
 
 # Every process descended from $1, as the kernel lists them.
 descendants() {
-    local pid
-    for pid in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    local pid children
+    # The kernel lists each thread's children on one line, separated by spaces.
+    read -r -a children <<<"$(cat /proc/"$1"/task/*/children 2>/dev/null | tr '\n' ' ')"
+    for pid in "${children[@]}"; do
         echo "$pid"
         descendants "$pid"
     done

@@ -202,3 +202,66 @@ TEST(WindowFrame, AWindowLargerThanAnyScreenShowsTheLargestMonitorCentred) {
 
 }  // namespace
 }  // namespace host::window
+
+namespace host::window {
+namespace {
+
+// A window message drawn under the picture in full screen: in the room below it whatever the
+// screen's shape, never over a pixel of the picture, and gone with the next whole draw.
+TEST(WindowNotice, DrawnUnderThePictureNeverOverIt) {
+    struct Case {
+        int width, height;
+        int glyph_h;  // 0: no room
+    };
+    const std::vector<uint8_t> text = {'s', 'a', 'v', 'e', 'd', ' ', 0x8F, 0xE0, 0xA8};
+    const std::vector<uint32_t> source(static_cast<size_t>(w * h), 0x5555FF);
+    for (const Case& c : {Case{1280, 1024, 28}, Case{1920, 1080, 13}, Case{1024, 768, 9},
+                          Case{3840, 2160, 28}, Case{640, 480, 0}, Case{320, 240, 0}}) {
+        Frame frame;
+        frame.resize(c.width, c.height);
+        ASSERT_TRUE(frame.draw(source, 0x000000, std::nullopt));
+        const std::vector<uint32_t> plain = frame.pixels();
+        const std::optional<Rect> drawn = frame.draw_notice(text);
+        if (c.glyph_h == 0) {
+            EXPECT_FALSE(drawn) << c.width << "x" << c.height;
+            EXPECT_EQ(frame.pixels(), plain);
+            continue;
+        }
+        ASSERT_TRUE(drawn) << c.width << "x" << c.height;
+        EXPECT_EQ(drawn->h, c.glyph_h) << c.width << "x" << c.height;
+        const Rect& p = frame.picture();
+        EXPECT_GE(drawn->y, p.y + p.h) << c.width << "x" << c.height;
+        EXPECT_LE(drawn->y + drawn->h, c.height);
+        EXPECT_GE(drawn->x, 0);
+        EXPECT_LE(drawn->x + drawn->w, c.width);
+        int lit = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const size_t i =
+                    static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
+                const bool inside = x >= drawn->x && x < drawn->x + drawn->w && y >= drawn->y &&
+                                    y < drawn->y + drawn->h;
+                if (!inside) {
+                    ASSERT_EQ(frame.pixels()[i], plain[i]) << "drawn outside at " << x << "," << y;
+                } else {
+                    lit += frame.pixels()[i] == 0xAAAAAA;
+                }
+            }
+        }
+        EXPECT_GT(lit, 9 * c.glyph_h / 2) << "hardly any of the text shows";
+        frame.invalidate();
+        ASSERT_TRUE(frame.draw(source, 0x000000, std::nullopt));
+        EXPECT_EQ(frame.pixels(), plain) << "the message stays after a whole draw";
+    }
+    // A text longer than the frame is cut at its width.
+    Frame frame;
+    frame.resize(1280, 1024);
+    ASSERT_TRUE(frame.draw(source, 0x000000, std::nullopt));
+    const std::optional<Rect> long_one = frame.draw_notice(std::vector<uint8_t>(500, 'x'));
+    ASSERT_TRUE(long_one);
+    EXPECT_GE(long_one->x, 0);
+    EXPECT_LE(long_one->x + long_one->w, 1280);
+}
+
+}  // namespace
+}  // namespace host::window

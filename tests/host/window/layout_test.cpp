@@ -117,6 +117,33 @@ TEST(WindowMotion, TravelIsHeldUntilThePointerRestsAndDroppedWhenItLeaves) {
     EXPECT_EQ(s.take(std::nullopt), std::make_pair(-5, 9));
 }
 
+// The pointer gliding in from outside: nothing of its travel counts until it first rests
+// inside, however long the glide; from there on travel counts as ever.
+TEST(WindowMotion, TravelFromOutsideCountsOnlyFromItsFirstRestInside) {
+    MotionStretch s;
+    s.enter(1000);
+    for (int64_t t = 1000; t < 1000 + 3 * MotionStretch::longest_ms; t += 10) s.add(6, 1, t);
+    const int64_t last = 1000 + 3 * MotionStretch::longest_ms - 10;
+    EXPECT_EQ(s.due_ms(), last + MotionStretch::rest_ms) << "the longest hold lets none through";
+    EXPECT_FALSE(s.take(last + MotionStretch::rest_ms)) << "the glide in moved the PC's mouse";
+    EXPECT_FALSE(s.due_ms());
+    s.add(4, 0, 3000);
+    EXPECT_EQ(s.take(3000 + MotionStretch::rest_ms), std::make_pair(4, 0));
+
+    // Come in and still: the rest is at once, and the next travel counts.
+    s.enter(5000);
+    EXPECT_FALSE(s.take(5000 + MotionStretch::rest_ms));
+    s.add(0, 7, 6000);
+    EXPECT_EQ(s.take(6000 + MotionStretch::rest_ms), std::make_pair(0, 7));
+
+    // A click before the first rest: the glide in is dropped, not handed over.
+    s.enter(7000);
+    s.add(30, 0, 7010);
+    EXPECT_FALSE(s.take(std::nullopt));
+    s.add(2, 2, 7020);
+    EXPECT_EQ(s.take(std::nullopt), std::make_pair(2, 2));
+}
+
 TEST(WindowLayout, SourcePixelOfAWindowPoint) {
     const Rect picture{13, 10, 933, 700};
     struct Case {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -124,6 +126,50 @@ struct Screenshot {
 };
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// A window's _NET_WM_NAME, the UTF-8 title desktops show; empty where it is not set.
+std::string net_wm_name(Display* display, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+// A window's WM_NAME read as an ICCCM window manager reads it, whatever its text type (STRING,
+// COMPOUND_TEXT, UTF8_STRING), in UTF-8.
+std::string wm_name(Display* display, Window w) {
+    // Xlib reads COMPOUND_TEXT only in a locale that holds its characters.
+    static const bool utf8_locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    (void)utf8_locale;
+    XTextProperty name{};
+    std::string text;
+    if (!XGetWMName(display, w, &name) || !name.value) return text;
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &name, &list, &count) == Success && count > 0) {
+        text = list[0];
+        XFreeStringList(list);
+    } else {
+        text = "(unreadable WM_NAME)";
+    }
+    XFree(name.value);
+    return text;
+}
+
+// The title a desktop shows for a window: _NET_WM_NAME, else WM_NAME.
+std::string window_name(Display* display, Window w) {
+    const std::string name = net_wm_name(display, w);
+    return name.empty() ? wm_name(display, w) : name;
+}
 
 std::vector<uint32_t> golden_picture(const std::string& name) {
     const auto bytes = test_support::read_file(
@@ -244,16 +290,12 @@ class WindowRun {
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) {
                 continue;
             }
-            // The message box names itself in UTF-8, which XFetchName does not read.
-            XTextProperty name{};
-            if (XGetWMName(display_, children[i], &name) && name.value) {
-                const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
-                // A launcher run's title names the run ("biorhythm - 25 Dec 2026 14:03"), and a
-                // notice may follow the title for a moment ("biorhythm - saved ...").
-                if (text == "biorhythm" || text.starts_with("biorhythm - ")) {
-                    sized.push_back({a.width * a.height, children[i]});
-                }
-                XFree(name.value);
+            // A launcher run's title names the run ("biorhythm - reports in 2026-12-25
+            // 14.03.07", "biorhythm — отчёты в ..."), and a notice may follow the title for a
+            // moment ("biorhythm - saved ...").
+            const std::string text = window_name(display_, children[i]);
+            if (text == "biorhythm" || text.starts_with("biorhythm ")) {
+                sized.push_back({a.width * a.height, children[i]});
             }
         }
         if (children) XFree(children);
@@ -279,13 +321,14 @@ class WindowRun {
     std::pair<int, int> window_size() const { return size_of(window()); }
     // The title bar's text of the program's window.
     std::string title() const {
-        XTextProperty name{};
-        std::string text;
-        if (const Window w = window(); w && XGetWMName(display_, w, &name) && name.value) {
-            text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
-            XFree(name.value);
-        }
-        return text;
+        const Window w = window();
+        return w ? window_name(display_, w) : std::string();
+    }
+    // Its two names apart: the UTF-8 one and the one of ICCCM.
+    std::pair<std::string, std::string> names() const {
+        const Window w = window();
+        if (!w) return {};
+        return {net_wm_name(display_, w), wm_name(display_, w)};
     }
     // What xprop says of a property of the window.
     std::string xprop(const std::string& property) const {
@@ -1019,6 +1062,31 @@ TEST_F(Desktop, ReachingOutOfTheWindowLeavesTheFocusWhereItWas) {
     EXPECT_EQ(r.wait_exit(), 0);
 }
 
+// Gliding the pointer into the window from its left edge and resting there: the travel up to
+// that first rest only says where the pointer starts, and the focus stays where it was.
+TEST_F(Desktop, ThePointerGlidingInFromOutsideLeavesTheFocusWhereItWas) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.focus();
+    ASSERT_TRUE(
+        r.xdotool({"mousemove", "--window", std::to_string(r.window()), "--", "-100", "360"}));
+    sleep_ms(300);
+    std::vector<std::string> glide;
+    for (int i = 0; i < 25; ++i) {
+        for (const char* a : {"mousemove_relative", "--", "20", "0", "sleep", "0.01"}) {
+            glide.push_back(a);
+        }
+    }
+    ASSERT_TRUE(r.xdotool(glide));
+    sleep_ms(600);
+    EXPECT_TRUE(name_edited(r.shot())) << "the glide into the window moved the focus";
+    // From the rest on the pointer is the PC's mouse as ever: three rows down is one Down.
+    ASSERT_TRUE(r.xdotool({"mousemove_relative", "--", "0", "84"}));
+    EXPECT_TRUE(r.wait_for(birth_day_edited, generous_ms, "focus on the day of birth"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
 // On a 3840x2160 screen whose desktop says 192 dpi, the window opens twice the size it has
 // at 96 dpi.
 TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
@@ -1045,23 +1113,55 @@ TEST(DesktopHiDpi, TheWindowOpensAtTheDesktopsScale) {
     XCloseDisplay(d);
 }
 
+// Xvfb, like VNC servers, gives its monitor no size (0 mm): the X server's own 192 dpi say
+// the scale, and the window opens twice the size it has at 96 dpi.
+TEST(DesktopHiDpi, WithoutAMonitorSizeTheXServersDpiGivesTheScale) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    Xvfb x("3840x2160x24", "192");
+    ASSERT_TRUE(x.running());
+    WindowRun r(x);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    EXPECT_EQ(r.window_size(), std::make_pair(1920, 1440));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// The program installed under a prefix of its own, and its launcher's Exec line.
+std::string install_launcher(const fs::path& prefix) {
+    const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
+                                " --prefix " + prefix.string() + " >/dev/null";
+    if (std::system(install.c_str()) != 0) return "";
+    std::istringstream entry(read_bytes(prefix / "share/applications/biorhythm.desktop"));
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) return line.substr(5);  // the entry's own, first
+    }
+    return "";
+}
+
+// The folders launcher runs have made under this home, oldest first.
+std::vector<fs::path> run_folders(const fs::path& home) {
+    std::vector<fs::path> runs;
+    std::error_code none;
+    for (const auto& folder : fs::directory_iterator(home / ".local/share/biorhythm/runs", none)) {
+        runs.push_back(folder.path());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
 // The launcher's entry started twice, as a desktop starts it (no terminal, in the home
 // folder): each run shows the installed opening picture, carries the launcher's class and an
-// icon, names its run in the title, and both runs' reports are kept.
+// icon, names its run's folder in the title, and both runs' reports are kept.
 TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) {
     const test_support::TempFolder scratch("biorhythm-launcher");
     const fs::path prefix = scratch.path() / "prefix";
-    const std::string install = std::string("cmake --install ") + BIORHYTHM_BINARY_DIR +
-                                " --prefix " + prefix.string() + " >/dev/null";
-    ASSERT_EQ(std::system(install.c_str()), 0);
+    const std::string exec = install_launcher(prefix);
+    ASSERT_FALSE(exec.empty());
     std::istringstream entry(read_bytes(prefix / "share/applications/biorhythm.desktop"));
-    std::string exec;
     std::string wm_class;
     for (std::string line; std::getline(entry, line);) {
-        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
         if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
     }
-    ASSERT_FALSE(exec.empty());
     ASSERT_FALSE(wm_class.empty());
     const fs::path home = scratch.path() / "home";
     fs::create_directories(home);
@@ -1072,7 +1172,9 @@ TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) 
         ASSERT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, generous_ms,
                                "opening picture"))
             << "run " << run;
-        EXPECT_EQ(r.title().rfind("biorhythm - ", 0), 0u) << r.title();
+        const std::vector<fs::path> folders = run_folders(home);
+        ASSERT_EQ(folders.size(), static_cast<size_t>(run));
+        EXPECT_EQ(r.title(), "biorhythm - reports in " + folders.back().filename().string());
         EXPECT_NE(r.xprop("WM_CLASS").find("\"" + wm_class + "\", \"" + wm_class + "\""),
                   std::string::npos)
             << r.xprop("WM_CLASS");
@@ -1084,12 +1186,92 @@ TEST_F(Desktop, TwoLauncherRunsInARowEachShowThePictureAndBothKeepTheirReports) 
         EXPECT_EQ(r.wait_exit(), 0);
         EXPECT_FALSE(fs::exists(home / "bio.tab"));
     }
-    std::vector<fs::path> runs;
-    for (const auto& folder : fs::directory_iterator(home / ".local/share/biorhythm/runs")) {
-        runs.push_back(folder.path());
-    }
+    const std::vector<fs::path> runs = run_folders(home);
     ASSERT_EQ(runs.size(), 2u);
     for (const fs::path& folder : runs) expect_file(folder / "bio.tab", "worked_example.tab");
+}
+
+// An installed program started in a folder without first.ecr shows the picture installed
+// with it; a first.ecr of the folder's own still wins, one that is no picture too.
+TEST_F(Desktop, WithoutFirstEcrInItsFolderAnInstalledRunShowsTheInstalledPicture) {
+    const test_support::TempFolder scratch("biorhythm-installed");
+    const fs::path prefix = scratch.path() / "prefix";
+    ASSERT_FALSE(install_launcher(prefix).empty());
+    const std::string program = "\"" + (prefix / "bin/biorhythm").string() + "\" --window";
+    const std::vector<uint32_t> opening = golden_picture("opening_picture.png");
+    ASSERT_FALSE(opening.empty());
+    {
+        WindowRun r(*x_, {}, {}, Launch{program, scratch.path()});
+        EXPECT_TRUE(r.wait_for([&](const Screenshot& s) { return shows(s, opening); }, 10000,
+                               "installed opening picture"));
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+        r.key("Escape");
+        EXPECT_EQ(r.wait_exit(), 0);
+    }
+    // Not a PCX file: its palette is read, nothing is drawn, the screen stays dark.
+    WindowRun r(
+        *x_, {},
+        [](const fs::path& dir) { test_support::write_file((dir / "first.ecr").string(), {'x'}); },
+        Launch{program, scratch.path()});
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width > 0 && s.source(320, 175) == 0x000055; }, 10000,
+        "the folder's own first.ecr, dark"));
+    EXPECT_FALSE(shows(r.shot(), opening));
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// A launcher run's title in every language, read back as the desktop reads it: UTF-8 in
+// _NET_WM_NAME, and the same text in WM_NAME for window managers that read only that.
+TEST_F(Desktop, ALauncherRunsTitleReadsBackInItsLanguageFromBothNames) {
+    const test_support::TempFolder scratch("biorhythm-launcher");
+    const std::string exec = install_launcher(scratch.path() / "prefix");
+    ASSERT_FALSE(exec.empty());
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home);
+    struct Case {
+        const char* environment;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"LANG=C.UTF-8 LANGUAGE=", "biorhythm - reports in "},
+        {"LANG=ru_RU.UTF-8 LANGUAGE=", "biorhythm — отчёты в "},
+        {"LANG=C.UTF-8 LANGUAGE=ru", "biorhythm — отчёты в "},
+    };
+    for (const Case& c : cases) {
+        WindowRun r(
+            *x_, {}, {},
+            Launch{std::string("env -u LC_ALL -u LC_MESSAGES ") + c.environment + " " + exec,
+                   home});
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form")) << c.environment;
+        const std::string expected = c.title + run_folders(home).back().filename().string();
+        EXPECT_EQ(r.names(), std::make_pair(expected, expected)) << c.environment;
+        r.key("Escape");
+        EXPECT_EQ(r.wait_exit(), 0) << c.environment;
+    }
+}
+
+// A launcher run that ends on a problem says where its reports are: nothing else a person
+// who started it from a menu looks at says so.
+TEST_F(Desktop, ALauncherRunEndingOnAProblemNamesItsFolder) {
+    const test_support::TempFolder scratch("biorhythm-launcher");
+    const std::string exec = install_launcher(scratch.path() / "prefix");
+    ASSERT_FALSE(exec.empty());
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home);
+    WindowRun r(*x_, {}, {}, Launch{exec, home});
+    one_report(r);
+    r.close_display();
+    x_->stop();
+    EXPECT_EQ(r.wait_exit(), 1);
+    const std::vector<fs::path> folders = run_folders(home);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_NE(r.err().find("biorhythm: the display went away"), std::string::npos) << r.err();
+    EXPECT_NE(r.err().find("This run's reports are kept in " + folders[0].string() + "\n"),
+              std::string::npos)
+        << r.err();
+    expect_file(folders[0] / "bio.tab", "worked_example.tab");
 }
 
 // The clipboard held by xclip, as another program holds what was copied in it.
@@ -1215,6 +1397,92 @@ TEST_F(Desktop, CtrlF5DuringTheChartSavesItsPixelsAndTheChartStays) {
     expect_file(r.dir() / "bio.tab", "worked_example.tab");
 }
 
+// How much of the room under the picture shows a message's light grey, and whether the
+// picture itself is as `before` showed it.
+int grey_under_the_picture(const Screenshot& s) {
+    const Rect p = s.picture();
+    int lit = 0;
+    for (int y = p.y + p.h; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) lit += s.at(x, y) == grey;
+    }
+    return lit;
+}
+bool same_picture(const Screenshot& a, const Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    const Rect p = a.picture();
+    for (int y = p.y; y < p.y + p.h; ++y) {
+        for (int x = p.x; x < p.x + p.w; ++x) {
+            if (a.at(x, y) != b.at(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// In full screen no title bar shows what Ctrl+F5 did: it is said under the picture, in the
+// bar below it, never over the picture, and goes after its time.
+TEST_F(Desktop, InFullScreenAWindowMessageShowsUnderThePictureAndGoesAfterItsTime) {
+    WindowRun r(*x_);
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width == 1280 && s.height == 1024 && name_edited(s); },
+        generous_ms, "full screen"));
+    const Screenshot before = r.shot();
+    ASSERT_EQ(grey_under_the_picture(before), 0);
+    r.key("ctrl+F5");
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) > 200; },
+                           5000, "message under the picture"));
+    const Screenshot told = r.shot();
+    EXPECT_TRUE(same_picture(told, before)) << "the message covers the picture";
+    told.save(fs::temp_directory_path() / "biorhythm-full-screen-message.png");
+    EXPECT_TRUE(r.title().starts_with("biorhythm - saved biorhythm-")) << r.title();
+    // Gone after its three seconds, the title too.
+    ASSERT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; }, 6000,
+                           "full screen without the message"));
+    EXPECT_TRUE(same_picture(r.shot(), before));
+    EXPECT_EQ(r.title(), "biorhythm");
+    r.key("Escape");
+    EXPECT_EQ(r.wait_exit(), 0);
+}
+
+// A message box holds the program until it is closed; a window message shown before it still
+// goes after its three seconds, from the title bar and from under the picture.
+TEST_F(Desktop, AWindowMessageGoesAfterItsTimeWhileAMessageBoxIsOpen) {
+    WindowRun r(*x_, {},
+                [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "bio.tab"); });
+    ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+    r.key("F11");
+    ASSERT_TRUE(r.wait_for(
+        [](const Screenshot& s) { return s.width == 1280 && s.height == 1024 && name_edited(s); },
+        generous_ms, "full screen"));
+    type_request(r, "John Smith", worked_example);
+    // The screenshot's message, then at once the report that cannot be written: its box.
+    r.key("ctrl+F5");
+    ASSERT_TRUE(r.wait_for_title(
+        [](const std::string& t) { return t.starts_with("biorhythm - saved"); }, 5000))
+        << r.title();
+    r.key("Return");
+    const auto shown_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(r.wait_for_windows(2)) << "no message box";
+    EXPECT_TRUE(r.wait_for_title([](const std::string& t) { return t == "biorhythm"; }, 6000))
+        << r.title();
+    EXPECT_TRUE(r.wait_for([](const Screenshot& s) { return grey_under_the_picture(s) == 0; }, 2000,
+                           "full screen without the message"));
+    EXPECT_EQ(r.windows().size(), 2u) << "the box closed by itself";
+    EXPECT_LT(std::chrono::steady_clock::now() - shown_at, std::chrono::seconds(8));
+    // The box closed, the chart and the form follow as ever.
+    const std::vector<Window> windows = r.windows();
+    ASSERT_EQ(windows.size(), 2u);
+    const auto [box_w, box_h] = r.size_of(windows.back());
+    ASSERT_TRUE(
+        r.xdotool({"mousemove", "--window", std::to_string(windows.back()),
+                   std::to_string(box_w / 2), std::to_string(box_h * 7 / 10), "click", "1"}));
+    if (r.wait_for_windows(1)) r.xdotool({"windowfocus", "--sync", std::to_string(r.window())});
+    ASSERT_TRUE(r.wait_for(chart_shown, generous_ms, "chart after the message box"));
+    kill(r.pid(), SIGTERM);
+    EXPECT_EQ(r.wait_exit(), 143);
+}
+
 TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     if (!on_path("xclip")) GTEST_SKIP() << "xclip is needed (scripts/install-deps.sh test)";
     WindowRun r(*x_);
@@ -1243,6 +1511,165 @@ TEST_F(Desktop, CtrlVAndShiftInsertTypeTheClipboardsFirstLineIntoTheName) {
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Pasted Person            - You was born at"), std::string::npos);
     EXPECT_EQ(read_bytes(r.dir() / "bio.tab"), report + report);
+}
+
+// A Wayland compositor of our own: weston, drawing its output in a window of an Xvfb (its
+// headless output has no seat, which SDL cannot start without), with a socket of its own.
+class Weston {
+  public:
+    explicit Weston(const Xvfb& x) : runtime_("biorhythm-weston") {
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+        socket_ = "biorhythm-" + std::to_string(getpid());
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int log =
+                open((runtime_.path() / "weston.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            setenv("DISPLAY", x.name().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            const std::string socket = "--socket=" + socket_;
+            execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", socket.c_str(),
+                   "--width=1200", "--height=900", "--idle-time=0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!fs::exists(runtime_.path() / socket_) && std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            sleep_ms(50);
+        }
+        running_ = pid_ > 0 && fs::exists(runtime_.path() / socket_);
+        sleep_ms(500);  // its shell's panel and background
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+    std::string log() const { return read_bytes(runtime_.path() / "weston.log"); }
+    // A client started on this compositor with the program's own environment.
+    pid_t start(const std::vector<std::string>& command, const fs::path& dir,
+                const std::vector<std::pair<std::string, std::string>>& environment = {}) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            unsetenv("DISPLAY");
+            setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+            setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+  private:
+    test_support::TempFolder runtime_;
+    std::string socket_;
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+// In a Wayland client's WAYLAND_DEBUG log: the end of the first line after `from` holding
+// every one of `parts`, npos for none.
+size_t line_after(const std::string& log, size_t from, const std::vector<std::string>& parts) {
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) return std::string::npos;
+        const std::string_view line(log.data() + start, end - start);
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& p) { return line.find(p) != line.npos; })) {
+            return end;
+        }
+        start = end + 1;
+    }
+    return std::string::npos;
+}
+
+// On Wayland the window's title bar and frame are drawn by the program (libdecor) on surfaces
+// of their own that the compositor shows only with the window's next picture: so the window
+// is shown again each time the focus comes or goes, and its title bar tells whether it is the
+// active window at once, not one change late (nor never, for one left in the background).
+TEST(WaylandDesktop, TheWindowIsShownAgainWhenTheFocusGoesAndComesBack) {
+    if (!on_path("Xvfb") || !on_path("weston") || !on_path("weston-simple-shm")) {
+        GTEST_SKIP()
+            << "weston (with weston-simple-shm) and Xvfb are needed: apt-get install weston";
+    }
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    Weston weston(x);
+    if (!weston.running()) GTEST_SKIP() << "weston did not start here:\n" << weston.log();
+    const test_support::TempFolder folder("biorhythm-wayland");
+    const fs::path dir = folder.path();
+    fs::create_directories(dir / "other");
+    const pid_t program =
+        weston.start({BIORHYTHM_EXE, "--window"}, dir,
+                     {{"SDL_VIDEODRIVER", "wayland"}, {"WAYLAND_DEBUG", "client"}});
+    const auto log = [&] { return read_bytes(dir / "stderr.txt"); };
+    const auto wait_until = [&](const std::function<bool(const std::string&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(generous_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done(log())) return true;
+            sleep_ms(50);
+        }
+        return false;
+    };
+    // The window's own surface, the one made an xdg toplevel.
+    std::string surface;
+    ASSERT_TRUE(wait_until([&](const std::string& text) {
+        const size_t at = text.find(".get_xdg_surface(new id xdg_surface@");
+        if (at == std::string::npos) return false;
+        const size_t start = text.find("wl_surface@", at);
+        const size_t end = text.find(')', start);
+        if (start == std::string::npos || end == std::string::npos) return false;
+        surface = text.substr(start, end - start);
+        return true;
+    })) << log().substr(0, 2000);
+    const std::string commit = "-> " + surface + ".commit()";
+    const auto keyboard = [](const char* event) {
+        return std::vector<std::string>{"wl_keyboard@", event};
+    };
+    // The focus comes to the new window; its picture is shown once the opening picture is.
+    ASSERT_TRUE(wait_until([&](const std::string& text) {
+        const size_t entered = line_after(text, 0, keyboard(".enter("));
+        return entered != std::string::npos && line_after(text, entered, {commit}) != text.npos;
+    })) << "no keyboard focus, or no picture";
+    sleep_ms(5000);  // past the opening picture, on the form, which changes by itself no more
+
+    // Another window takes the focus, then goes, giving it back.
+    const pid_t other = weston.start({"weston-simple-shm"}, dir / "other");
+    size_t left = std::string::npos;
+    EXPECT_TRUE(wait_until([&](const std::string& text) {
+        left = line_after(text, 0, keyboard(".leave("));
+        return left != text.npos && line_after(text, left, {commit}) != text.npos;
+    })) << "not shown again after the focus went:\n"
+        << log().substr(left == std::string::npos ? 0 : left, 1500);
+    kill(other, SIGTERM);
+    waitpid(other, nullptr, 0);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_TRUE(wait_until([&](const std::string& text) {
+        const size_t back = line_after(text, left, keyboard(".enter("));
+        return back != text.npos && line_after(text, back, {commit}) != text.npos;
+    })) << "not shown again after the focus came back";
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
 }
 
 // A clipboard owner that never answers, as a program that hangs holds what was copied in it.
