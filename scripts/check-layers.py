@@ -12,8 +12,9 @@ Usage: scripts/check-layers.py [source folder, default: src next to this script]
 # browser build's) are the same for theirs. Beneath the hosts lie the shared host folders, which
 # any host may use and which know no host: host/common what every host shares (the input feed,
 # the pointer meter, the blink clock, text conversions, PNG pictures); host/vt what a terminal
-# speaks (text cells, images and answers as bytes, the input decoder). A host folder keeps only
-# what talks to its system. A folder under src/ that is not listed here is an error, so a new
+# speaks (text cells, images and answers as bytes, the input decoder); host/raster the monitor
+# as pixels (its layout and scaling, the frame, the picture). A host folder keeps only what talks
+# to its system. A folder under src/ that is not listed here is an error, so a new
 # folder takes its place in this table before it can build.
 MATRIX = """
 main.cpp            *
@@ -30,7 +31,8 @@ platform/graph      platform/machine
 platform/pcx        platform/machine
 host/common         platform i18n
 host/vt             platform host/common i18n
-host/*              platform host/common host/vt i18n
+host/raster         platform host/common
+host/*              platform host/common host/vt host/raster i18n
 """
 
 import pathlib

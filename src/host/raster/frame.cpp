@@ -1,5 +1,5 @@
 // The window's frame, scaled from the monitor's picture where it changed.
-#include "host/window/frame.h"
+#include "host/raster/frame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "platform/machine/hardware.h"
 #include "platform/machine/text_font.h"
 
-namespace host::window {
+namespace host::raster {
 
 namespace {
 
@@ -229,4 +229,4 @@ std::optional<Rect> Frame::draw(const std::vector<uint32_t>& source, uint32_t bo
     return Rect{picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
 }
 
-}  // namespace host::window
+}  // namespace host::raster

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/window/layout.h"
+#include "host/raster/layout.h"
 
-namespace host::window {
+namespace host::raster {
 
 // How one axis of the picture is sampled: for every output pixel the two neighbouring source
 // pixels and the weight (0..256) of the second. The picture is enlarged by the whole factor
@@ -75,4 +75,4 @@ class Frame {
     std::optional<uint32_t> border_;
 };
 
-}  // namespace host::window
+}  // namespace host::raster

@@ -1,11 +1,11 @@
 // The monitor's place in the window, its scaling, and the pointer's travel held back.
-#include "host/window/layout.h"
+#include "host/raster/layout.h"
 
 #include <algorithm>
 
 #include "platform/machine/hardware.h"
 
-namespace host::window {
+namespace host::raster {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<std::pair<int, int>> MotionStretch::take(std::optional<int64_t> no
     return travel;
 }
 
-}  // namespace host::window
+}  // namespace host::raster

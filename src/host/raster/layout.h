@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace host::window {
+namespace host::raster {
 
 struct Rect {
     int x = 0;
@@ -91,4 +91,4 @@ class MotionStretch {
     std::optional<Held> held_;
 };
 
-}  // namespace host::window
+}  // namespace host::raster

@@ -1,11 +1,11 @@
 // The window's picture of the monitor, drawn again only when it changes.
-#include "host/window/picture.h"
+#include "host/raster/picture.h"
 
-#include "host/window/frame.h"
+#include "host/raster/frame.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
-namespace host::window {
+namespace host::raster {
 
 std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now_ms) {
     const uint64_t generation = source.display_generation();
@@ -39,4 +39,4 @@ std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now
     return changed;
 }
 
-}  // namespace host::window
+}  // namespace host::raster

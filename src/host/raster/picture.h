@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/common/blink_clock.h"
-#include "host/window/layout.h"
+#include "host/raster/layout.h"
 #include "platform/machine/host.h"
 
-namespace host::window {
+namespace host::raster {
 
 class Picture {
   public:
@@ -34,4 +34,4 @@ class Picture {
     std::optional<Rect> blink_rect_;
 };
 
-}  // namespace host::window
+}  // namespace host::raster

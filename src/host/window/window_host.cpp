@@ -75,7 +75,8 @@ std::runtime_error sdl_failure(const char* what) {
 #include "window_icon.inc"
 
 // A window larger than this many pixels (a 4096x2304 screen) is not given pixels of its own
-// here: its monitor alone is drawn, at most monitor::largest_width wide, and X fills the bars.
+// here: its monitor alone is drawn, at most raster::monitor::largest_width wide, and X fills the
+// bars.
 constexpr int64_t largest_window_pixels = int64_t{4096} * 2304;
 
 // Xlib reports a lost connection and refused requests through process-wide C callbacks that
@@ -335,15 +336,16 @@ void WindowHost::open_window(const Options& options) {
     if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     signal_event_ = SDL_RegisterEvents(1);
 
-    SDL_Rect usable{0, 0, monitor::preferred_width, monitor::preferred_height};
+    SDL_Rect usable{0, 0, raster::monitor::preferred_width, raster::monitor::preferred_height};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        usable = SDL_Rect{0, 0, monitor::preferred_width, monitor::preferred_height};
+        usable =
+            SDL_Rect{0, 0, raster::monitor::preferred_width, raster::monitor::preferred_height};
     }
     // Wayland scales a window itself and tells its pixels apart from its size; X11 leaves
     // the scale to the program, which reads it below.
     const Uint32 flags =
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
-    const auto [w, h] = initial_window_size(usable.w, usable.h, decoration_allowance);
+    const auto [w, h] = raster::initial_window_size(usable.w, usable.h, decoration_allowance);
     // On X11 the title is written below, by set_title: SDL's own conversion of one outside
     // Latin-1 garbles it and loses its memory.
     window_ = SDL_CreateWindow(x11 ? program_name : options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -386,7 +388,7 @@ void WindowHost::open_window(const Options& options) {
         const double scale = desktop_scale(hints);
         if (scale > 1) {
             const auto [sw, sh] =
-                initial_window_size(usable.w, usable.h, decoration_allowance, scale);
+                raster::initial_window_size(usable.w, usable.h, decoration_allowance, scale);
             SDL_SetWindowSize(window_, sw, sh);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
@@ -450,7 +452,7 @@ void WindowHost::update_mouse_scale() {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Rect picture = picture_rect(monitor_rect(w, h));
+    const raster::Rect picture = raster::picture_rect(raster::monitor_rect(w, h));
     mickeys_.set_screen_size(picture.w, picture.h);
 }
 
@@ -474,12 +476,12 @@ void WindowHost::fit_frame() {
     window_surface_ = nullptr;
     if (x_display_ && int64_t{w} * h > largest_window_pixels) {
         // Larger than any screen: the monitor alone, which is never larger than
-        // monitor::largest_width, is drawn here and put in place through Xlib.
+        // raster::monitor::largest_width, is drawn here and put in place through Xlib.
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(x_display_, x_window_, &attributes) && attributes.visual &&
             attributes.depth == 24 && attributes.visual->red_mask == 0xFF0000 &&
             attributes.visual->green_mask == 0x00FF00 && attributes.visual->blue_mask == 0xFF) {
-            large_monitor_ = monitor_rect(w, h);
+            large_monitor_ = raster::monitor_rect(w, h);
             frame_.resize(large_monitor_.w, large_monitor_.h);
             large_image_ = XCreateImage(
                 x_display_, attributes.visual, 24, ZPixmap, 0,
@@ -510,10 +512,10 @@ void WindowHost::fit_frame() {
     if (!frame_surface_) throw sdl_failure(i18n::tr("cannot draw in the window"));
 }
 
-void WindowHost::push(const Rect& rect) {
+void WindowHost::push(const raster::Rect& rect) {
     if (large_image_) {
-        const Rect& m = large_monitor_;
-        if (rect == Rect{0, 0, frame_.width(), frame_.height()}) {
+        const raster::Rect& m = large_monitor_;
+        if (rect == raster::Rect{0, 0, frame_.width(), frame_.height()}) {
             // The bars around the monitor, drawn by the X server.
             int w = 0;
             int h = 0;
@@ -540,7 +542,7 @@ void WindowHost::push(const Rect& rect) {
 }
 
 void WindowHost::present(const pc::DisplaySource& display) {
-    const std::optional<Rect> changed = picture_.update(display, now_ms());
+    const std::optional<raster::Rect> changed = picture_.update(display, now_ms());
     if (!shown_) {
         SDL_ShowWindow(window_);
         shown_ = true;
@@ -556,7 +558,7 @@ void WindowHost::present(const pc::DisplaySource& display) {
     }
     if (frame_stale_ || (expose_ && large_image_)) frame_.invalidate();
     frame_stale_ = false;
-    const std::optional<Rect> touched =
+    const std::optional<raster::Rect> touched =
         frame_.draw(picture_.pixels(), picture_.border_rgb(), changed);
     if (touched) {
         push(*touched);
@@ -565,7 +567,7 @@ void WindowHost::present(const pc::DisplaySource& display) {
         SDL_UpdateWindowSurface(window_);
         expose_ = false;
     }
-    draw_notice(touched == Rect{0, 0, frame_.width(), frame_.height()});
+    draw_notice(touched == raster::Rect{0, 0, frame_.width(), frame_.height()});
 }
 
 XTitle WindowHost::x_title(const std::string& title) const {
@@ -619,7 +621,7 @@ void WindowHost::draw_notice(bool redrawn) {
     if (notice_until_ && full_screen()) notice_drawn_ = frame_.draw_notice(notice_bytes_);
     if (notice_drawn_) push(*notice_drawn_);
     if (!notice_clock_) return;
-    std::optional<Rect> in_window = notice_drawn_;
+    std::optional<raster::Rect> in_window = notice_drawn_;
     if (in_window && large_image_) {
         in_window->x += large_monitor_.x;
         in_window->y += large_monitor_.y;

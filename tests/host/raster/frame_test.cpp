@@ -1,6 +1,6 @@
 // The window's frame: sampling of each axis, the changed part of a picture, and a frame drawn
 // in parts equal to one drawn whole.
-#include "host/window/frame.h"
+#include "host/raster/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/machine/hardware.h"
 
-namespace host::window {
+namespace host::raster {
 namespace {
 
 constexpr int w = pc::ega::width;
@@ -201,9 +201,9 @@ TEST(WindowFrame, AWindowLargerThanAnyScreenShowsTheLargestMonitorCentred) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::raster
 
-namespace host::window {
+namespace host::raster {
 namespace {
 
 // A window message drawn under the picture in full screen: in the room below it whatever the
@@ -264,4 +264,4 @@ TEST(WindowNotice, DrawnUnderThePictureNeverOverIt) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::raster

@@ -1,5 +1,5 @@
 // Where the monitor sits in the window, its first size, and the mouse's mickeys.
-#include "host/window/layout.h"
+#include "host/raster/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "host/common/pointer_meter.h"
 
-namespace host::window {
+namespace host::raster {
 
 std::ostream& operator<<(std::ostream& os, const Rect& r) {
     return os << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
@@ -204,4 +204,4 @@ TEST(WindowMickeys, AtThePcsRateWhateverTheWindowSize) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::raster

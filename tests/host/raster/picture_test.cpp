@@ -1,6 +1,6 @@
 // The window's picture of the monitor: what changes when it blinks, and the pictures of
 // the form and the chart pixel for pixel against the monitor's goldens.
-#include "host/window/picture.h"
+#include "host/raster/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-using host::window::Picture;
-using host::window::Rect;
+using host::raster::Picture;
+using host::raster::Rect;
 
 // A monitor whose display the test sets.
 class FakeMonitor : public pc::DisplaySource {
