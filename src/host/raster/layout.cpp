@@ -99,4 +99,8 @@ std::optional<std::pair<int, int>> MotionStretch::take(std::optional<int64_t> no
     return travel;
 }
 
+bool is_focusing_click(std::optional<uint32_t> focus_gained_at, uint32_t pressed_at) {
+    return focus_gained_at && pressed_at - *focus_gained_at <= focusing_click_ms;
+}
+
 }  // namespace host::raster

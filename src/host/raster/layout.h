@@ -1,5 +1,5 @@
-// Where the PC's monitor sits in the window, how it is scaled, and the pointer's travel held
-// back: pure arithmetic, no SDL.
+// Where the PC's monitor sits in the window, how it is scaled, the pointer's travel held back
+// and the click that only brings the window to the front: pure arithmetic, no SDL.
 #pragma once
 
 #include <cstdint>
@@ -90,5 +90,13 @@ class MotionStretch {
     };
     std::optional<Held> held_;
 };
+
+// The click that brings the window to the front (a click-to-focus desktop moves the focus to
+// the window, then hands it the same click) is the person choosing the window, not pressing the
+// PC's button: on the form it would send the request. A press that comes with the focus, within
+// focusing_click_ms of it, is that click; with no focus gained since the last press looked at,
+// no press is. Times are the window system's 32-bit milliseconds, which wrap.
+constexpr uint32_t focusing_click_ms = 200;
+bool is_focusing_click(std::optional<uint32_t> focus_gained_at, uint32_t pressed_at);
 
 }  // namespace host::raster

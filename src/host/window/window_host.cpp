@@ -777,15 +777,11 @@ void WindowHost::handle(const SDL_Event& event) {
     }
 }
 
-// The click that brings the window to the front (a click-to-focus desktop moves the focus to
-// the window, then hands it the same click) is the person choosing the window, not pressing the
-// PC's button: on the form it would send the request. SDL drops such a click only when it is
-// read within 10 ms of the focus, which a busy moment of the program or the desktop outlasts;
-// here a press that comes with the focus, within a fifth of a second, is the focusing click.
+// The focusing click (raster::is_focusing_click) is seen here and not left to SDL, which drops
+// such a click only when it is read within 10 ms of the focus: a busy moment of the program or
+// the desktop outlasts that. The focus is looked at by the first press after it alone.
 bool WindowHost::is_focusing_click(uint32_t pressed_at) {
-    constexpr uint32_t with_the_focus_ms = 200;
-    const std::optional<uint32_t> gained = std::exchange(focus_gained_at_, std::nullopt);
-    return gained && pressed_at - *gained <= with_the_focus_ms;
+    return raster::is_focusing_click(std::exchange(focus_gained_at_, std::nullopt), pressed_at);
 }
 
 bool WindowHost::sync_shift_flags(pc::InputSide& input) {

@@ -1,9 +1,11 @@
-// Where the monitor sits in the window, its first size, and the mouse's mickeys.
+// Where the monitor sits in the window, its first size, the mouse's mickeys, the focusing click.
 #include "host/raster/layout.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "host/common/pointer_meter.h"
@@ -142,6 +144,30 @@ TEST(WindowMotion, TravelFromOutsideCountsOnlyFromItsFirstRestInside) {
     EXPECT_FALSE(s.take(std::nullopt));
     s.add(2, 2, 7020);
     EXPECT_EQ(s.take(std::nullopt), std::make_pair(2, 2));
+}
+
+TEST(WindowClick, APressThatComesWithTheFocusOnlyFocuses) {
+    struct Case {
+        std::optional<uint32_t> focus_gained_at;
+        uint32_t pressed_at;
+        bool focusing;
+    };
+    constexpr uint32_t wraps = 0xFFFFFFFF;
+    const std::vector<Case> cases = {
+        {std::nullopt, 1000, false},  // no focus gained since the last press: the PC's click
+        {1000, 1000, true},           // handed over with the focus
+        {1000, 1120, true},           // read late by a busy moment
+        {1000, 1000 + focusing_click_ms, true},
+        {1000, 1001 + focusing_click_ms, false},  // a click of its own, soon after
+        {1000, 6000, false},
+        {wraps - 99, 50, true},    // the ticks wrapped in between: 150 ms
+        {wraps - 99, 200, false},  // 300 ms
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_focusing_click(c.focus_gained_at, c.pressed_at), c.focusing)
+            << (c.focus_gained_at ? std::to_string(*c.focus_gained_at) : "no focus") << ", "
+            << c.pressed_at;
+    }
 }
 
 TEST(WindowLayout, SourcePixelOfAWindowPoint) {
