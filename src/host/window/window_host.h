@@ -82,6 +82,14 @@ class WindowHost : public pc::Host {
     // Copies a rectangle of the frame to the window and has it shown.
     void push(const raster::Rect& rect);
     void release_large_frame();
+    // A window larger than any screen: the monitor alone, drawn here and put there by Xlib;
+    // false when the window is not so large or X cannot take the frame's pixels.
+    bool fit_large_frame(int w, int h);
+    void push_large(const raster::Rect& rect);
+    // X11's display and window, as SDL opened them: watched for errors, titled, asked for the
+    // desktop's scale.
+    void attach_x11(_XDisplay* display, unsigned long window, const std::string& title);
+    double x_desktop_scale() const;
     void update_mouse_scale();
     [[noreturn]] void end_run(int status);
     // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
