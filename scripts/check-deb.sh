@@ -13,6 +13,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd -P)
 source "$repo/scripts/lib/xvfb.sh"
+source "$repo/scripts/lib/debian-root.sh"
 deb=$(realpath "$1")
 window_deb=$(realpath "${2:-$(dirname "$deb")/$(basename "$deb" | sed 's/^biorhythm_/biorhythm-window_/')}")
 fail() {
@@ -22,29 +23,12 @@ fail() {
 say() { echo "check-deb: $*"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-deb-XXXXXX")
-root=""
-mounted=()
 socket=biorhythm-deb-$$
 cleanup() {
     local status=$?
     tmux -L "$socket" kill-server 2>/dev/null || true
     stop_xvfb
-    if [[ -n $root ]]; then
-        # Whatever still runs in the root (a window left open, say) holds its mounts.
-        local pid
-        for pid in /proc/[0-9]*; do
-            [[ $(readlink "$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "${pid#/proc/}" 2>/dev/null
-        done
-        local i
-        for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-            umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
-        done
-        if findmnt -rn -o TARGET | grep -q "^$root"; then
-            echo "check-deb: $root still has mounts; left in place" >&2
-        else
-            rm -rf --one-file-system "$root"
-        fi
-    fi
+    remove_debian_root
     rm -rf "$work"
     exit "$status"
 }
@@ -185,30 +169,9 @@ fi
 
 # A minimal Debian of the host's release, from the mirror the host's apt uses.
 . /etc/os-release
-# shellcheck disable=SC2016 # apt's own $(...) fields
-mapfile -t archives < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
-    grep -E " ${VERSION_CODENAME}(-updates|-security)?$" | sort -u)
-mirror=$(printf '%s\n' "${archives[@]}" | awk -v suite="$VERSION_CODENAME" '$2 == suite {print $1; exit}')
-[[ -n $mirror ]] || fail "the host's apt has no $VERSION_CODENAME archive to make a root from"
-root=$(mktemp -d /var/tmp/biorhythm-deb-root.XXXXXX)
-chmod 755 "$root" # apt downloads as the user _apt, who must reach the root's folders
-debootstrap --variant=minbase "$VERSION_CODENAME" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
-    tail -n 20 "$work/debootstrap.log" >&2
-    fail "debootstrap could not make a root from $mirror"
-}
-printf 'deb %s main\n' "${archives[@]}" >"$root/etc/apt/sources.list"
-cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount_in() { # mount_in TARGET mount-arguments...
-    local target=$root$1
-    shift
-    mkdir -p "$target"
-    mount "$@" "$target"
-    mounted+=("$target")
-}
-mount_in /proc -t proc proc
-mount_in /dev --bind /dev
-mount_in /dev/pts --bind /dev/pts
+make_debian_root "$VERSION_CODENAME" biorhythm-deb-root || fail "no root to install into"
+root=$debian_root
+mirror=$debian_root_mirror
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
 in_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get update failed in the root"; }
 cp "$deb" "$window_deb" "$root/tmp/"
@@ -280,7 +243,7 @@ desktop-file-validate "$root/usr/share/applications/biorhythm.desktop" ||
     fail "the installed desktop entry is not valid"
 appstreamcli validate --no-net "$root$metainfo" || fail "the installed AppStream metadata is not valid"
 start_xvfb "$work" || fail "no X server for the window"
-mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
+mount_in_root /tmp/.X11-unix --bind /tmp/.X11-unix
 command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/biorhythm.desktop" | head -n 1)
 # The entry's quoting is the shell's for a quoted program and plain words, as xargs reads them.
 mapfile -t launcher < <(xargs printf '%s\n' <<<"$command")
@@ -299,7 +262,7 @@ for _ in $(seq 100); do kill -0 "$launched" 2>/dev/null || break; sleep 0.1; don
 window_status=0
 wait "$launched" || window_status=$?
 [[ $window_status -eq 0 ]] || { cat "$work/window.out" >&2; fail "the window ended with status $window_status after Esc"; }
-umount "$root/tmp/.X11-unix" && unset 'mounted[-1]'
+umount "$root/tmp/.X11-unix" && unset 'debian_root_mounts[-1]'
 stop_xvfb
 say "the launcher's command opened the window; its run kept bio.tab in its own folder; Esc ended it"
 

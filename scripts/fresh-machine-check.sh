@@ -22,73 +22,12 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 "$repo/scripts/install-deps.sh" fresh
 
-# The mirror the host's own apt uses for bookworm (and its security archive, if it has one),
-# from one-line sources.list entries or deb822 .sources files.
-read_mirrors() {
-    python3 - <<'EOF'
-import glob, sys
-entries = []  # (uri, suites)
-for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
-    try:
-        lines = open(path).read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        words = line.split("#")[0].split()
-        if words[:1] != ["deb"]:
-            continue
-        words = [w for w in words[1:] if not w.startswith("[")]
-        if len(words) >= 2:
-            entries.append((words[0], [words[1]]))
-for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-    stanza = {}
-    for line in open(path).read().splitlines() + [""]:
-        if line.startswith("#"):
-            continue
-        if not line.strip():
-            if "deb" in stanza.get("types", "").split() and stanza.get("enabled", "yes") != "no":
-                for uri in stanza.get("uris", "").split():
-                    entries.append((uri, stanza.get("suites", "").split()))
-            stanza = {}
-        elif ":" in line and not line[0].isspace():
-            key, value = line.split(":", 1)
-            stanza[key.strip().lower()] = value.strip()
-main = next((u for u, s in entries if "bookworm" in s), "")
-security = next((u for u, s in entries if "bookworm-security" in s), "")
-print(main.rstrip("/"), security.rstrip("/"))
-EOF
-}
-read -r mirror security < <(read_mirrors)
-if [[ -z $mirror ]]; then
-    echo "fresh-check: the host's apt sources name no bookworm mirror" >&2
-    exit 1
-fi
-
-root=$(mktemp -d /var/tmp/biorhythm-fresh.XXXXXX)
-chmod 755 "$root"  # apt downloads as the user _apt, who must reach the root's folders
+source "$repo/scripts/lib/debian-root.sh"
 socket=biorhythm-fresh-$$
-mounted=()
 cleanup() {
     local status=$?
     tmux -L "$socket" kill-server 2>/dev/null || true
-    # Whatever still runs in the root (a test's X server, say) holds its mounts.
-    local pid
-    for pid in /proc/[0-9]*; do
-        pid=${pid#/proc/}
-        if [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]]; then
-            kill -9 "$pid" 2>/dev/null || true
-        fi
-    done
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
-    done
-    if findmnt -rn -o TARGET | grep -q "^$root"; then
-        echo "fresh-check: $root still has mounts; left in place" >&2
-    else
-        rm -rf --one-file-system "$root"
-        rm -f "$root.log"
-    fi
+    remove_debian_root
     say "done, status $status"
     exit "$status"
 }
@@ -96,40 +35,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-say "debootstrap --variant=minbase bookworm from $mirror into $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
-    tail -n 20 "$root.log" >&2
-    rm -f "$root.log"
-    exit 1
-}
-rm -f "$root.log"
-
-# The same archives a Debian 12 install has: the release, its updates and its security fixes.
-cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-EOF
-[[ -n $security ]] && echo "deb $security bookworm-security main" >>"$root/etc/apt/sources.list"
-# The host's apt settings (how it reaches its mirror) and the certificates it trusts beyond
-# Debian's own, so the root reaches what the host reaches, the npm registry among them.
-cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
-mkdir -p "$root/usr/local/share/ca-certificates"
-cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-mount_in() {  # mount_in TARGET mount-arguments...
-    local target=$root$1
-    shift
-    mkdir -p "$target"
-    mount "$@" "$target"
-    mounted+=("$target")
-}
-mount_in /proc -t proc proc
-mount_in /sys -t sysfs sysfs
-mount_in /dev --bind /dev
-mount_in /dev/pts --bind /dev/pts
-mount_in /dev/shm -t tmpfs -o mode=1777 tmpfs
-
+say "debootstrap --variant=minbase bookworm"
+make_debian_root bookworm biorhythm-fresh || exit 1
+root=$debian_root
+say "a minimal bookworm root from $debian_root_mirror in $root"
 # The root's own environment: nothing of the host's (no LANG, no LC_*) but where its
 # certificates are named.
 environment=(CI="${CI:-}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
