@@ -9,9 +9,13 @@ Usage: scripts/check-layers.py [source folder, default: src next to this script]
 # beneath it; "*" is anything, "-" nothing. "host/*" is each host folder on its own: hosts stand
 # side by side and never include one another. main.cpp is the one place that knows both the
 # program and a host; window_main.cpp (the window program it starts) and web_main.cpp (the
-# browser build's) are the same for theirs. host/common holds what the hosts share (the input
-# feed, the pointer meter, the blink clock, text conversions, PNG pictures) and knows no host. A folder under src/ that is not listed here is
-# an error, so a new folder takes its place in this table before it can build.
+# browser build's) are the same for theirs. Beneath the hosts lie the shared host folders, which
+# any host may use and which know no host: host/common what every host shares (the input feed,
+# the pointer meter, the blink clock, text conversions, PNG pictures); host/vt what a terminal
+# speaks (text cells, images and answers as bytes, the input decoder); host/raster the monitor
+# as pixels (its layout and scaling, the frame, the picture). A host folder keeps only what talks
+# to its system. A folder under src/ that is not listed here is an error, so a new
+# folder takes its place in this table before it can build.
 MATRIX = """
 main.cpp            *
 web_main.cpp        *
@@ -26,7 +30,9 @@ platform/machine    -
 platform/graph      platform/machine
 platform/pcx        platform/machine
 host/common         platform i18n
-host/*              platform host/common i18n
+host/vt             platform host/common i18n
+host/raster         platform host/common
+host/*              platform host/common host/vt host/raster i18n
 """
 
 import pathlib

@@ -3,7 +3,7 @@
 #   scripts/run-fuzzers.sh [build folder]   (default build/fuzz; FUZZ_SECONDS=60 per target)
 # FUZZ_JOBS=n runs n processes of each target side by side on one corpus (FUZZ_SECONDS each),
 # and the runs of all of them are added up; FUZZ_TARGETS="fuzz_pcx ..." picks targets.
-# Seeds live in tests/<area>/corpus/<target name>/ (an area such as host/terminal) and are never
+# Seeds live in tests/<area>/corpus/<target name>/ (an area such as host/vt) and are never
 # written to: each target works in a copy under the build folder, which keeps what it found
 # between runs. A target's own libFuzzer flags (an allocation limit, say) live in
 # tests/<area>/<target name>.options.

@@ -21,8 +21,8 @@
 #include "calendar/calendar.h"
 #include "host/batch/batch_host.h"
 #include "host/batch/command_line.h"
-#include "host/terminal/terminal_check.h"
 #include "host/terminal/terminal_host.h"
+#include "host/vt/terminal_check.h"
 #include "i18n/messages.h"
 #include "i18n/problem.h"
 #include "platform/machine/machine.h"
@@ -111,7 +111,7 @@ int run_report(const host::batch::ReportRequest& request) {
 
 int run_in_terminal() {
     pc::Machine machine;
-    const std::string codeset = host::terminal::locale_codeset();
+    const std::string codeset = host::vt::locale_codeset();
     host::terminal::TerminalHost host(host::terminal::TerminalHost::Options{
         .colorterm = std::getenv("COLORTERM"),
         .term = std::getenv("TERM"),
@@ -186,7 +186,7 @@ int run_in_window(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    i18n::set_up(host::terminal::locale_codeset().c_str());
+    i18n::set_up(host::vt::locale_codeset().c_str());
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const host::batch::CommandLine command = host::batch::parse_command_line(arguments);
     using Kind = host::batch::CommandLine::Kind;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         i18n::tell(tr("needs a terminal (standard input and output must be a tty)"));
         return exit_status::failed;
     }
-    if (const auto problem = host::terminal::unusable_terminal(std::getenv("TERM"))) {
+    if (const auto problem = host::vt::unusable_terminal(std::getenv("TERM"))) {
         i18n::tell(*problem);
         return exit_status::failed;
     }

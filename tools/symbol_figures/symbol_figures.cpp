@@ -24,9 +24,9 @@
 
 #include "app/program.h"
 #include "host/scripted/scripted_host.h"
-#include "host/terminal/blocks.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/symbols.h"
+#include "host/vt/blocks.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/symbols.h"
 #include "platform/machine/machine.h"
 #include "png.h"
 #include "textscreen/console.h"
@@ -40,13 +40,13 @@ constexpr int height = pc::ega::height;
 struct Picture {
     std::vector<uint8_t> pixels;
     std::array<uint32_t, 16> rgb{};
-    std::vector<host::terminal::DrawnText> texts;
+    std::vector<host::vt::DrawnText> texts;
 };
 
 // The scripted host keeps the first picture of each kind while the program waits on it.
 class CapturingHost : public host::scripted::ScriptedHost {
   public:
-    explicit CapturingHost(const host::terminal::DrawnTexts& texts) : texts_(texts) {}
+    explicit CapturingHost(const host::vt::DrawnTexts& texts) : texts_(texts) {}
     void wait(const pc::DisplaySource& display, pc::InputSide& input,
               std::optional<int64_t> deadline_ms) override {
         const pc::Display d = display.display();
@@ -60,7 +60,7 @@ class CapturingHost : public host::scripted::ScriptedHost {
     std::optional<Picture> chart;
 
   private:
-    const host::terminal::DrawnTexts& texts_;
+    const host::vt::DrawnTexts& texts_;
 };
 
 struct Cell {
@@ -69,36 +69,36 @@ struct Cell {
     uint32_t paper = 0;
 };
 
-uint32_t shown_rgb(uint32_t rgb, host::terminal::ColourMode mode) {
-    if (mode == host::terminal::ColourMode::truecolor) return rgb;
-    return pc::ega_rgb(pc::default_palette[host::terminal::nearest_pc_colour_rgb(rgb)]);
+uint32_t shown_rgb(uint32_t rgb, host::vt::ColourMode mode) {
+    if (mode == host::vt::ColourMode::truecolor) return rgb;
+    return pc::ega_rgb(pc::default_palette[host::vt::nearest_pc_colour_rgb(rgb)]);
 }
 
-std::vector<Cell> ours(const Picture& p, host::terminal::CellGrid grid,
-                       host::terminal::SymbolStyle style, host::terminal::ColourMode mode) {
+std::vector<Cell> ours(const Picture& p, host::vt::CellGrid grid, host::vt::SymbolStyle style,
+                       host::vt::ColourMode mode) {
     std::vector<uint8_t> plain = p.pixels;
-    for (const host::terminal::DrawnText& t : p.texts)
+    for (const host::vt::DrawnText& t : p.texts)
         for (int y = t.ink.top; y < t.ink.bottom; ++y)
             for (int x = t.ink.left; x < t.ink.right; ++x)
                 if (plain[y * width + x] == t.colour) plain[y * width + x] = 0;
-    host::terminal::IndexedImage image{width, height, &plain, p.rgb};
+    host::vt::IndexedImage image{width, height, &plain, p.rgb};
     std::vector<Cell> out;
-    for (const host::terminal::SymbolCell& c : host::terminal::draw_symbols(image, grid, style))
+    for (const host::vt::SymbolCell& c : host::vt::draw_symbols(image, grid, style))
         out.push_back({c.symbol, shown_rgb(p.rgb[c.ink], mode), shown_rgb(p.rgb[c.paper], mode)});
     return out;
 }
 
-std::vector<Cell> shaded_blocks(const Picture& p, host::terminal::CellGrid grid,
-                                host::terminal::ColourMode mode) {
-    host::terminal::IndexedImage image{width, height, &p.pixels, p.rgb};
+std::vector<Cell> shaded_blocks(const Picture& p, host::vt::CellGrid grid,
+                                host::vt::ColourMode mode) {
+    host::vt::IndexedImage image{width, height, &p.pixels, p.rgb};
     std::vector<Cell> out;
-    for (const host::terminal::ShadedCell& c : host::terminal::shade_blocks(image, grid))
+    for (const host::vt::ShadedCell& c : host::vt::shade_blocks(image, grid))
         out.push_back({c.symbol, shown_rgb(c.ink, mode), shown_rgb(c.paper, mode)});
     return out;
 }
 
-std::vector<Cell> chafa(const Picture& p, host::terminal::CellGrid grid, ChafaSymbolTags tags,
-                        host::terminal::ColourMode mode) {
+std::vector<Cell> chafa(const Picture& p, host::vt::CellGrid grid, ChafaSymbolTags tags,
+                        host::vt::ColourMode mode) {
     std::vector<uint8_t> rgba;
     for (uint8_t i : p.pixels) {
         const uint32_t c = p.rgb[i & 15];
@@ -217,16 +217,16 @@ std::optional<std::vector<bool>> coverage(char32_t s, int w, int h) {
             break;
     }
     for (uint32_t bits = 0; bits < 16; ++bits)
-        if (host::terminal::symbol_of(host::terminal::SymbolSet::quadrants, bits) == s)
+        if (host::vt::symbol_of(host::vt::SymbolSet::quadrants, bits) == s)
             return parts(bits, 2, 2), on;
     if (s >= U'\U0001FB00' && s <= U'\U0001FB3B') {
         for (uint32_t bits = 1; bits < 63; ++bits)
-            if (host::terminal::symbol_of(host::terminal::SymbolSet::sextants, bits) == s)
+            if (host::vt::symbol_of(host::vt::SymbolSet::sextants, bits) == s)
                 return parts(bits, 2, 3), on;
     }
     if (s > U'\u2800' && s <= U'\u28FF') {
         for (uint32_t bits = 1; bits < 256; ++bits) {
-            if (host::terminal::symbol_of(host::terminal::SymbolSet::braille, bits) != s) continue;
+            if (host::vt::symbol_of(host::vt::SymbolSet::braille, bits) != s) continue;
             // A dot is about a quarter of its part's width, centred in it.
             const int dw = std::max(1, w / 4), dh = std::max(1, h / 8);
             for (int d = 0; d < 4; ++d)
@@ -298,7 +298,7 @@ struct DrawnBack {
     int unknown_symbols = 0;
 };
 
-DrawnBack draw_back(const std::vector<Cell>& cells, host::terminal::CellGrid grid) {
+DrawnBack draw_back(const std::vector<Cell>& cells, host::vt::CellGrid grid) {
     DrawnBack out{std::vector<uint32_t>(width * height, 0), 0};
     std::map<std::pair<char32_t, int>, std::optional<std::vector<bool>>> cache;
     for (int row = 0; row < grid.rows; ++row) {
@@ -366,13 +366,13 @@ std::vector<double> blurred(const std::vector<uint32_t>& rgb, int shift, int r) 
 }
 
 Figures compare(const std::vector<uint32_t>& original, const std::vector<uint32_t>& back,
-                const std::vector<bool>& left_out, host::terminal::CellGrid grid) {
+                const std::vector<bool>& left_out, host::vt::CellGrid grid) {
     Figures f;
     const int rx = width / grid.columns / 2, ry = height / grid.rows / 2;
     std::vector<int> class_o(width * height), class_b(width * height);
     for (int i = 0; i < width * height; ++i) {
-        class_o[i] = host::terminal::nearest_pc_colour_rgb(original[i]);
-        class_b[i] = host::terminal::nearest_pc_colour_rgb(back[i]);
+        class_o[i] = host::vt::nearest_pc_colour_rgb(original[i]);
+        class_b[i] = host::vt::nearest_pc_colour_rgb(back[i]);
     }
     for (int colour = 1; colour < 16; ++colour) {
         std::vector<bool> in_o(width * height), in_b(width * height);
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
     if (picture && fs::exists(*picture)) fs::copy_file(*picture, work / "first.ecr");
     fs::current_path(work);
 
-    host::terminal::DrawnTexts texts;
+    host::vt::DrawnTexts texts;
     CapturingHost script(texts);
     using namespace textscreen::scan_codes;
     script.type("John Smith").extended(right);
@@ -458,18 +458,17 @@ int main(int argc, char** argv) {
 
     struct Candidate {
         std::string name;
-        std::function<std::vector<Cell>(const Picture&, host::terminal::CellGrid,
-                                        host::terminal::ColourMode)>
+        std::function<std::vector<Cell>(const Picture&, host::vt::CellGrid, host::vt::ColourMode)>
             cells;
     };
     const auto chafa_tags = [](unsigned tags) {
-        return [tags](const Picture& p, host::terminal::CellGrid g, host::terminal::ColourMode m) {
+        return [tags](const Picture& p, host::vt::CellGrid g, host::vt::ColourMode m) {
             return chafa(p, g, static_cast<ChafaSymbolTags>(tags), m);
         };
     };
-    const auto our = [](host::terminal::SymbolSet set, int min_ink, bool rare_first = true) {
-        return [=](const Picture& p, host::terminal::CellGrid g, host::terminal::ColourMode m) {
-            return ours(p, g, host::terminal::SymbolStyle{set, min_ink, rare_first}, m);
+    const auto our = [](host::vt::SymbolSet set, int min_ink, bool rare_first = true) {
+        return [=](const Picture& p, host::vt::CellGrid g, host::vt::ColourMode m) {
+            return ours(p, g, host::vt::SymbolStyle{set, min_ink, rare_first}, m);
         };
     };
     const unsigned before = CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
@@ -481,35 +480,34 @@ int main(int argc, char** argv) {
          chafa_tags(before | CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_BRAILLE)},
         {"chafa braille", chafa_tags(CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_SPACE)},
         {"ours shaded blocks", shaded_blocks},
-        {"ours sextants, most pixels", our(host::terminal::SymbolSet::sextants, 1, false)},
-        {"ours braille, most pixels", our(host::terminal::SymbolSet::braille, 1, false)},
-        {"ours halves, any ink", our(host::terminal::SymbolSet::halves, 1)},
-        {"ours quadrants, any ink", our(host::terminal::SymbolSet::quadrants, 1)},
-        {"ours quadrants, 3 px", our(host::terminal::SymbolSet::quadrants, 3)},
-        {"ours sextants, any ink", our(host::terminal::SymbolSet::sextants, 1)},
-        {"ours sextants, 3 px", our(host::terminal::SymbolSet::sextants, 3)},
-        {"ours braille, any ink", our(host::terminal::SymbolSet::braille, 1)},
-        {"ours braille, 2 px", our(host::terminal::SymbolSet::braille, 2)},
-        {"ours ascii, any ink", our(host::terminal::SymbolSet::ascii, 1)},
+        {"ours sextants, most pixels", our(host::vt::SymbolSet::sextants, 1, false)},
+        {"ours braille, most pixels", our(host::vt::SymbolSet::braille, 1, false)},
+        {"ours halves, any ink", our(host::vt::SymbolSet::halves, 1)},
+        {"ours quadrants, any ink", our(host::vt::SymbolSet::quadrants, 1)},
+        {"ours quadrants, 3 px", our(host::vt::SymbolSet::quadrants, 3)},
+        {"ours sextants, any ink", our(host::vt::SymbolSet::sextants, 1)},
+        {"ours sextants, 3 px", our(host::vt::SymbolSet::sextants, 3)},
+        {"ours braille, any ink", our(host::vt::SymbolSet::braille, 1)},
+        {"ours braille, 2 px", our(host::vt::SymbolSet::braille, 2)},
+        {"ours ascii, any ink", our(host::vt::SymbolSet::ascii, 1)},
     };
 
     const int curve_colours[] = {13, 10, 14, 12, 15};
-    for (const host::terminal::CellGrid grid :
-         {host::terminal::CellGrid{80, 25}, host::terminal::CellGrid{160, 50}}) {
-        for (const host::terminal::ColourMode mode :
-             {host::terminal::ColourMode::truecolor, host::terminal::ColourMode::ansi16}) {
+    for (const host::vt::CellGrid grid :
+         {host::vt::CellGrid{80, 25}, host::vt::CellGrid{160, 50}}) {
+        for (const host::vt::ColourMode mode :
+             {host::vt::ColourMode::truecolor, host::vt::ColourMode::ansi16}) {
             const Picture& chart = *script.chart;
             // What the lines are: the chart without its texts, and the cells the texts take.
             std::vector<uint32_t> original(width * height);
             std::vector<uint8_t> plain = chart.pixels;
-            for (const host::terminal::DrawnText& t : chart.texts)
+            for (const host::vt::DrawnText& t : chart.texts)
                 for (int y = t.ink.top; y < t.ink.bottom; ++y)
                     for (int x = t.ink.left; x < t.ink.right; ++x)
                         if (plain[y * width + x] == t.colour) plain[y * width + x] = 0;
             for (int i = 0; i < width * height; ++i) original[i] = chart.rgb[plain[i]];
             std::vector<bool> left_out(width * height, false);
-            for (const host::terminal::PlacedText& t :
-                 host::terminal::place_texts(chart.texts, grid)) {
+            for (const host::vt::PlacedText& t : host::vt::place_texts(chart.texts, grid)) {
                 for (size_t k = 0; k < t.text.size(); ++k) {
                     if (t.text[k] == ' ') continue;
                     const int col = t.column + static_cast<int>(k);
@@ -522,7 +520,7 @@ int main(int argc, char** argv) {
             }
             std::printf("\nchart at %dx%d cells, %s colours: found / true within half a cell\n",
                         grid.columns, grid.rows,
-                        mode == host::terminal::ColourMode::truecolor ? "24-bit" : "16");
+                        mode == host::vt::ColourMode::truecolor ? "24-bit" : "16");
             std::printf("%-30s", "candidate");
             for (int c : curve_colours) std::printf(" %13s", colour_name(c));
             std::printf("  %6s %5s\n", "blur", "F1");
@@ -545,9 +543,9 @@ int main(int argc, char** argv) {
                     std::string file = cand.name;
                     for (char& ch : file)
                         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                    save_png(*png_folder / (file + (mode == host::terminal::ColourMode::truecolor
-                                                        ? "_24.png"
-                                                        : "_16.png")),
+                    save_png(*png_folder /
+                                 (file + (mode == host::vt::ColourMode::truecolor ? "_24.png"
+                                                                                  : "_16.png")),
                              back.rgb);
                 }
             }
@@ -561,8 +559,8 @@ int main(int argc, char** argv) {
         std::printf("\nopening picture at 80x25, blur RMS (24-bit / 16 colours)\n");
         for (const Candidate& cand : candidates) {
             std::printf("%-30s", cand.name.c_str());
-            for (const host::terminal::ColourMode mode :
-                 {host::terminal::ColourMode::truecolor, host::terminal::ColourMode::ansi16}) {
+            for (const host::vt::ColourMode mode :
+                 {host::vt::ColourMode::truecolor, host::vt::ColourMode::ansi16}) {
                 const DrawnBack back = draw_back(cand.cells(p, {80, 25}, mode), {80, 25});
                 std::printf("  %6.1f", compare(original, back.rgb, none, {80, 25}).blur_rms);
             }

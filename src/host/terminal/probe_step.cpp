@@ -13,9 +13,9 @@ namespace host::terminal {
 namespace {
 
 // One round of questions: the answers, read until the device attributes or the timeout.
-TerminalAnswers ask(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
-                    std::string_view questions) {
-    if (!output.write_all(questions)) return TerminalAnswers{};
+vt::TerminalAnswers ask(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
+                        std::string_view questions) {
+    if (!output.write_all(questions)) return vt::TerminalAnswers{};
     std::string reply;
     const int64_t deadline = pc::monotonic_ms() + timeout_ms;
     for (;;) {
@@ -29,23 +29,23 @@ TerminalAnswers ask(TerminalOutput& output, int input_fd, int signal_fd, int tim
         const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
         if (n <= 0) break;
         reply.append(buffer, static_cast<size_t>(n));
-        if (scan_answers(reply).complete) break;
+        if (vt::scan_answers(reply).complete) break;
     }
-    return scan_answers(reply);
+    return vt::scan_answers(reply);
 }
 
 }  // namespace
 
 ProbeResult probe_terminal(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
-                           const TerminalEnvironment& environment) {
-    const TerminalAnswers first =
-        ask(output, input_fd, signal_fd, timeout_ms, first_questions(environment.term));
-    TerminalAnswers kitty;
-    if (may_ask_kitty_question(first, environment.term, environment.multiplexer)) {
-        kitty = ask(output, input_fd, signal_fd, timeout_ms, kitty_question);
+                           const vt::TerminalEnvironment& environment) {
+    const vt::TerminalAnswers first =
+        ask(output, input_fd, signal_fd, timeout_ms, vt::first_questions(environment.term));
+    vt::TerminalAnswers kitty;
+    if (vt::may_ask_kitty_question(first, environment.term, environment.multiplexer)) {
+        kitty = ask(output, input_fd, signal_fd, timeout_ms, vt::kitty_question);
     }
     ProbeResult result;
-    result.traits = traits_of(first, kitty, environment);
+    result.traits = vt::traits_of(first, kitty, environment);
     result.charset =
         first.complete ? result.traits.charset.with_line_drawing() : result.traits.charset;
     result.window = first.window;

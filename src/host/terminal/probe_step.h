@@ -7,16 +7,16 @@
 #include <string>
 
 #include "host/terminal/output.h"
-#include "host/terminal/probe.h"
+#include "host/vt/probe.h"
 
 namespace host::terminal {
 
 struct ProbeResult {
-    TerminalTraits traits;
+    vt::TerminalTraits traits;
     // The VT100's line drawing set comes with its device attributes: a terminal that answers
     // them has it.
-    TerminalCharset charset = TerminalCharset::utf8();
-    std::optional<PixelSize> window;  // the text area in pixels, as answered
+    vt::TerminalCharset charset = vt::TerminalCharset::utf8();
+    std::optional<vt::PixelSize> window;  // the text area in pixels, as answered
     std::optional<int> terminal_type;
     // Typed while the terminal was asked, with the leftovers of an unanswered question.
     std::string other;
@@ -25,6 +25,6 @@ struct ProbeResult {
 // Asks on `output` and reads the answers from `input_fd`; a signal on `signal_fd` is not kept
 // waiting for a reply (the first wait answers it).
 ProbeResult probe_terminal(TerminalOutput& output, int input_fd, int signal_fd, int timeout_ms,
-                           const TerminalEnvironment& environment);
+                           const vt::TerminalEnvironment& environment);
 
 }  // namespace host::terminal

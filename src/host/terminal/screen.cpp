@@ -6,10 +6,10 @@
 #include <string>
 
 #include "host/common/text.h"
-#include "host/terminal/kitty.h"
-#include "host/terminal/picture.h"
-#include "host/terminal/sixel.h"
-#include "host/terminal/terminal_check.h"
+#include "host/vt/kitty.h"
+#include "host/vt/picture.h"
+#include "host/vt/sixel.h"
+#include "host/vt/terminal_check.h"
 #include "i18n/messages.h"
 
 namespace host::terminal {
@@ -55,11 +55,12 @@ struct termios raw_modes(const struct termios& saved) {
     return raw;
 }
 
-std::string leave_bytes(ImageKind images, bool keyboard_protocol, const TerminalCharset& charset) {
+std::string leave_bytes(vt::ImageKind images, bool keyboard_protocol,
+                        const vt::TerminalCharset& charset) {
     std::string bytes;
-    if (images == ImageKind::kitty) bytes += kitty_delete_all();
-    if (images == ImageKind::sixel) bytes += sixel_scrolling_on;
-    if (keyboard_protocol) bytes += keyboard_protocol_off;
+    if (images == vt::ImageKind::kitty) bytes += vt::kitty_delete_all();
+    if (images == vt::ImageKind::sixel) bytes += vt::sixel_scrolling_on;
+    if (keyboard_protocol) bytes += vt::keyboard_protocol_off;
     bytes += mouse_off;
     if (charset.has_line_drawing()) bytes += "\x1b(B";  // the terminal's own characters again
     bytes += leave_sequence;
@@ -87,7 +88,7 @@ std::string problem_notice(std::string_view text, int rows) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            line += printable(std::string_view(&c, 1));
+            line += vt::printable(std::string_view(&c, 1));
         } else {
             line.push_back(c);
         }
@@ -103,8 +104,9 @@ std::string problem_notice(std::string_view text, int rows) {
         .append("\x1b[0m");
 }
 
-ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const DrawnTexts& texts,
-                                          const Terminal& terminal, std::string_view notice) {
+ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source,
+                                          const vt::DrawnTexts& texts, const Terminal& terminal,
+                                          std::string_view notice) {
     const uint64_t generation = source.display_generation();
     if (!full_redraw_ && shown_generation_ == generation) return {};
     shown_generation_ = generation;
@@ -114,7 +116,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
     if (terminal.too_small) {
         if (notice_shown_) return {};
         out = clear_screen;
-        if (terminal.images == ImageKind::kitty) out += kitty_delete_all();
+        if (terminal.images == vt::ImageKind::kitty) out += vt::kitty_delete_all();
         out += size_notice(terminal.columns, terminal.rows);
         notice_shown_ = true;
         have_text_ = false;
@@ -122,37 +124,39 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
         return {out, true};
     }
     if (display.graphics) {
-        const IndexedImage image = IndexedImage::of(display);
+        const vt::IndexedImage image = vt::IndexedImage::of(display);
         const std::array<uint8_t, 16>& palette = display.palette;
         const bool changed = !have_graphics_ || full_redraw_ || palette != shown_palette_ ||
                              texts.version() != shown_texts_version_ ||
                              *image.pixels != shown_pixels_;
         if (!changed) return {};
         if (!have_graphics_ || full_redraw_) out += clear_screen;
-        out += encode_picture(image, texts,
-                              PictureTarget{.kind = terminal.images,
-                                            .colours = terminal.colours,
-                                            .charset = *terminal.charset,
-                                            .columns = terminal.columns,
-                                            .rows = terminal.rows,
-                                            .area = terminal.area,
-                                            .cell_height = terminal.cell_height,
-                                            .last_row_taken = !notice.empty()});
+        out += vt::encode_picture(image, texts,
+                                  vt::PictureTarget{.kind = terminal.images,
+                                                    .colours = terminal.colours,
+                                                    .charset = *terminal.charset,
+                                                    .columns = terminal.columns,
+                                                    .rows = terminal.rows,
+                                                    .area = terminal.area,
+                                                    .cell_height = terminal.cell_height,
+                                                    .last_row_taken = !notice.empty()});
         shown_texts_version_ = texts.version();
         shown_pixels_ = *image.pixels;
         shown_palette_ = palette;
         have_graphics_ = true;
         have_text_ = false;
-        text_state_ = TerminalState{};
+        text_state_ = vt::TerminalState{};
     } else {
-        const TextFrame frame = TextFrame::of(display);
+        const vt::TextFrame frame = vt::TextFrame::of(display);
         // One row short, the row whose loss hides least is left out; where that row moves, the
         // rows between move with it.
-        const int left_out = terminal.rows < pc::text_memory::rows ? row_to_leave_out(frame) : -1;
+        const int left_out =
+            terminal.rows < pc::text_memory::rows ? vt::row_to_leave_out(frame) : -1;
         const bool whole = !have_text_ || full_redraw_ || left_out != shown_left_out_;
-        if (have_graphics_ && terminal.images == ImageKind::kitty) out += kitty_delete_all();
-        out += encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours, text_state_,
-                            terminal.charset, left_out);
+        if (have_graphics_ && terminal.images == vt::ImageKind::kitty)
+            out += vt::kitty_delete_all();
+        out += vt::encode_frame(whole ? nullptr : &shown_text_, frame, terminal.colours,
+                                text_state_, terminal.charset, left_out);
         shown_left_out_ = left_out;
         text_drawn_ = std::any_of(frame.cells.begin(), frame.cells.end(), [](uint16_t cell) {
             const uint8_t character = cell & 0xFF;
@@ -167,7 +171,7 @@ ScreenPainter::Paint ScreenPainter::paint(const pc::DisplaySource& source, const
     full_redraw_ = false;
     if (!out.empty() && !notice.empty()) {
         out += problem_notice(notice, terminal.rows);
-        text_state_ = TerminalState{};  // the pen and the cursor are the notice's now
+        text_state_ = vt::TerminalState{};  // the pen and the cursor are the notice's now
     }
     // The terminal's own cursor (hidden, as the PC shows none) rests on the field being edited,
     // so that a screen reader or a braille display that follows it follows the form.

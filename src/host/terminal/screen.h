@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/frame_encoder.h"
-#include "host/terminal/probe.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/frame_encoder.h"
+#include "host/vt/probe.h"
 #include "platform/machine/host.h"
 
 namespace host::terminal {
@@ -40,7 +40,8 @@ struct termios raw_modes(const struct termios& saved);
 // The sequence that gives the screen back: kitty's images removed, sixel scrolling and the
 // keyboard protocol as they were, the mouse off, the terminal's own characters, the screen
 // cleared (a terminal without an alternate screen would keep what we drew) and left.
-std::string leave_bytes(ImageKind images, bool keyboard_protocol, const TerminalCharset& charset);
+std::string leave_bytes(vt::ImageKind images, bool keyboard_protocol,
+                        const vt::TerminalCharset& charset);
 
 // The notice shown while the terminal is smaller than the screen (two lines where it has them).
 std::string size_notice(int columns, int rows);
@@ -55,13 +56,13 @@ class ScreenPainter {
   public:
     // How the screen is drawn in this terminal now.
     struct Terminal {
-        ImageKind images = ImageKind::symbols;
-        ColourMode colours = ColourMode::ansi16;
-        const TerminalCharset* charset = nullptr;
+        vt::ImageKind images = vt::ImageKind::symbols;
+        vt::ColourMode colours = vt::ColourMode::ansi16;
+        const vt::TerminalCharset* charset = nullptr;
         int columns = 80;
         int rows = 25;
-        PixelSize area{640, 400};  // the sixel picture's size (picture_area)
-        int cell_height = 16;      // in pixels (cell_size)
+        vt::PixelSize area{640, 400};  // the sixel picture's size (picture_area)
+        int cell_height = 16;          // in pixels (cell_size)
         bool too_small = false;
     };
     struct Paint {
@@ -71,8 +72,8 @@ class ScreenPainter {
 
     // The bytes that bring the terminal to what the display shows, with a told problem (when
     // there is one) on the last row.
-    Paint paint(const pc::DisplaySource& source, const DrawnTexts& texts, const Terminal& terminal,
-                std::string_view notice);
+    Paint paint(const pc::DisplaySource& source, const vt::DrawnTexts& texts,
+                const Terminal& terminal, std::string_view notice);
     // Everything is drawn again at the next paint.
     void redraw_all() { full_redraw_ = true; }
     // The terminal's screen is no longer what we drew (back from a suspend).
@@ -95,9 +96,9 @@ class ScreenPainter {
     std::optional<uint64_t> shown_generation_;
     bool have_text_ = false;
     bool text_drawn_ = false;  // the shown text screen has a character on it
-    TextFrame shown_text_;
+    vt::TextFrame shown_text_;
     int shown_left_out_ = -1;  // the screen row not shown in a terminal of 24 rows
-    TerminalState text_state_;
+    vt::TerminalState text_state_;
     bool have_graphics_ = false;
     std::vector<uint8_t> shown_pixels_;
     std::array<uint8_t, 16> shown_palette_{};

@@ -13,8 +13,8 @@
 
 #include "host/terminal/fatal_signals.h"
 #include "host/terminal/job_control.h"
-#include "host/terminal/picture.h"
 #include "host/terminal/probe_step.h"
+#include "host/vt/picture.h"
 
 namespace host::terminal {
 
@@ -42,7 +42,7 @@ struct termios terminal_modes(int fd) {
 
 TerminalHost::TerminalHost(Options options)
     : options_(options),
-      colour_mode_(colour_mode_from_environment(options.colorterm, options.term)),
+      colour_mode_(vt::colour_mode_from_environment(options.colorterm, options.term)),
       saved_termios_(terminal_modes(options.input_fd)),
       output_(options.output_fd, options.input_fd, signals_, *this) {
     try {
@@ -71,7 +71,7 @@ void TerminalHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
     answer_signals(display);
     present(display);
     if (!early_input_.empty()) {
-        const std::vector<TerminalEvent> early = std::move(early_input_);
+        const std::vector<vt::TerminalEvent> early = std::move(early_input_);
         early_input_.clear();
         queue(display, early);
     }
@@ -131,7 +131,7 @@ void TerminalHost::enter_screen() {
     output_.write_all(enter_sequence);
     if (mouse_reporting_) output_.write_all(mouse_on);
     mouse_asked_again_ = false;
-    if (keyboard_protocol_) output_.write_all(keyboard_protocol_on);
+    if (keyboard_protocol_) output_.write_all(vt::keyboard_protocol_on);
     update_size();
     painter_.redraw_all();
 }
@@ -149,9 +149,9 @@ void TerminalHost::leave_screen() {
 void TerminalHost::probe() {
     const ProbeResult found = probe_terminal(
         output_, options_.input_fd, signals_.fd(), options_.probe_timeout_ms,
-        TerminalEnvironment{options_.term ? options_.term : "",
-                            options_.colorterm ? options_.colorterm : "",
-                            options_.codeset ? options_.codeset : "", options_.multiplexer});
+        vt::TerminalEnvironment{options_.term ? options_.term : "",
+                                options_.colorterm ? options_.colorterm : "",
+                                options_.codeset ? options_.codeset : "", options_.multiplexer});
     image_kind_ = found.traits.images;
     colour_mode_ = found.traits.colours;
     charset_ = found.charset;
@@ -163,7 +163,7 @@ void TerminalHost::probe() {
     image_limit_ = found.traits.image_limit;
     if (found.window) answered_window_ = Answered{*found.window, columns_, rows_};
     keyboard_protocol_ = found.traits.keyboard_protocol;
-    if (keyboard_protocol_) output_.write_all(keyboard_protocol_on);
+    if (keyboard_protocol_) output_.write_all(vt::keyboard_protocol_on);
     if (mouse_reporting_ && found.terminal_type == screen_terminal_type) {
         mouse_reporting_ = false;
         output_.write_all(mouse_off);
@@ -173,7 +173,7 @@ void TerminalHost::probe() {
     if (!found.other.empty()) early_input_ = decoder_.feed(found.other, now_ms());
 }
 
-std::optional<PixelSize> TerminalHost::text_area_pixels() const {
+std::optional<vt::PixelSize> TerminalHost::text_area_pixels() const {
     // The terminal's own word on its text area holds while the terminal keeps that size.
     if (answered_window_ && answered_window_->columns == columns_ &&
         answered_window_->rows == rows_) {
@@ -182,8 +182,8 @@ std::optional<PixelSize> TerminalHost::text_area_pixels() const {
     return tty_window_;
 }
 
-PixelSize TerminalHost::picture_pixels() const {
-    return picture_area(answered_cell_, text_area_pixels(), columns_, rows_, image_limit_);
+vt::PixelSize TerminalHost::picture_pixels() const {
+    return vt::picture_area(answered_cell_, text_area_pixels(), columns_, rows_, image_limit_);
 }
 
 void TerminalHost::update_size() {
@@ -191,7 +191,7 @@ void TerminalHost::update_size() {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         columns_ = ws.ws_col;
         rows_ = ws.ws_row;
-        tty_window_ = believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
+        tty_window_ = vt::believed_text_area(ws.ws_xpixel, ws.ws_ypixel);
     }
     const bool small = columns_ < pc::text_memory::columns || rows_ < fewest_rows;
     painter_.resized(too_small_, small);
@@ -204,7 +204,8 @@ void TerminalHost::update_size() {
 
 void TerminalHost::present(const pc::DisplaySource& source) {
     if (!in_screen_) return;
-    const int cell_height = cell_size(answered_cell_, text_area_pixels(), columns_, rows_).height;
+    const int cell_height =
+        vt::cell_size(answered_cell_, text_area_pixels(), columns_, rows_).height;
     const ScreenPainter::Paint paint =
         painter_.paint(source, drawn_texts_,
                        ScreenPainter::Terminal{.images = image_kind_,
@@ -224,10 +225,10 @@ void TerminalHost::present(const pc::DisplaySource& source) {
 
 // Keys and mouse reports reach the PC through the feed, which meters and bounds them.
 void TerminalHost::queue(const pc::DisplaySource& display,
-                         const std::vector<TerminalEvent>& events) {
+                         const std::vector<vt::TerminalEvent>& events) {
     if (mouse_reporting_ && !mouse_asked_again_) {
-        for (const TerminalEvent& e : events) {
-            if (e.kind != TerminalEvent::Kind::mouse) continue;
+        for (const vt::TerminalEvent& e : events) {
+            if (e.kind != vt::TerminalEvent::Kind::mouse) continue;
             mouse_asked_again_ = true;
             output_.write_all(mouse_motion_again);
             break;
@@ -237,12 +238,12 @@ void TerminalHost::queue(const pc::DisplaySource& display,
     // picture or a chart, read by no one there, would be handed over later and move the
     // focus on the form before anything is typed. Where it comes back, it is a new start.
     const bool pointer_taken = !too_small_ && painter_.text_screen_up();
-    for (const InputEvent& e : translator_.translate(events)) {
+    for (const vt::InputEvent& e : translator_.translate(events)) {
         switch (e.kind) {
-            case InputEvent::Kind::signal:
+            case vt::InputEvent::Kind::signal:
                 handle_signal(display, e.signal);
                 break;
-            case InputEvent::Kind::key:
+            case vt::InputEvent::Kind::key:
                 // The next key takes a told problem off the screen, and acts as it would.
                 if (!notice_.empty()) {
                     notice_.clear();
@@ -257,10 +258,10 @@ void TerminalHost::queue(const pc::DisplaySource& display,
                     feed_.add_key(e.key);
                 }
                 break;
-            case InputEvent::Kind::mouse_motion:
+            case vt::InputEvent::Kind::mouse_motion:
                 if (pointer_taken) feed_.add_motion(e.dx, e.dy, e.ctrl);
                 break;
-            case InputEvent::Kind::left_press:
+            case vt::InputEvent::Kind::left_press:
                 if (pointer_taken) feed_.add_left_press(e.ctrl);
                 break;
         }
@@ -309,15 +310,15 @@ void TerminalHost::read_input_while_writing() {
     char buffer[4096];
     const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
     if (n <= 0) return;  // a hang-up is answered by the next wait
-    for (const TerminalEvent& e :
+    for (const vt::TerminalEvent& e :
          decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms())) {
-        if (e.kind == TerminalEvent::Kind::signal && ends_run(e.signal)) {
+        if (e.kind == vt::TerminalEvent::Kind::signal && ends_run(e.signal)) {
             output_.mark_cut();
             end_run(e.signal);
         }
         // Beyond the bound a storm's keys are dropped, as the feed would drop them.
         if (early_input_.size() < common::InputFeed::key_capacity ||
-            e.kind == TerminalEvent::Kind::signal) {
+            e.kind == vt::TerminalEvent::Kind::signal) {
             early_input_.push_back(e);
         }
     }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/common/input_feed.h"
-#include "host/terminal/charset.h"
-#include "host/terminal/chart_texts.h"
-#include "host/terminal/input_decoder.h"
 #include "host/terminal/output.h"
-#include "host/terminal/probe.h"
 #include "host/terminal/screen.h"
 #include "host/terminal/signals.h"
+#include "host/vt/charset.h"
+#include "host/vt/chart_texts.h"
+#include "host/vt/input_decoder.h"
+#include "host/vt/probe.h"
 #include "platform/machine/host.h"
 
 namespace host::terminal {
@@ -72,15 +72,15 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     // Asks the terminal what it is (see probe_step.h) and takes on what it says.
     void probe();
     // The text area's pixels as the terminal or the tty says them, while they hold.
-    std::optional<PixelSize> text_area_pixels() const;
+    std::optional<vt::PixelSize> text_area_pixels() const;
     // The sixel image's size: the image grid's cells in pixels, within the largest picture and
     // the largest image the terminal shows.
-    PixelSize picture_pixels() const;
+    vt::PixelSize picture_pixels() const;
     void update_size();
     // Draws the display when it changed since the last frame (or a redraw is due).
     void present(const pc::DisplaySource& source);
     // Hands decoded input to the feed; the signals among it are answered at once.
-    void queue(const pc::DisplaySource& display, const std::vector<TerminalEvent>& events);
+    void queue(const pc::DisplaySource& display, const std::vector<vt::TerminalEvent>& events);
     // Reads what the terminal has sent so far (a bounded amount), without waiting.
     void read_input(const pc::DisplaySource& display);
     bool input_readable();
@@ -100,27 +100,27 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     void read_input_while_writing() override;
 
     Options options_;
-    ColourMode colour_mode_;
+    vt::ColourMode colour_mode_;
     struct termios saved_termios_ {};
     SignalReader signals_;
     TerminalOutput output_;
     std::optional<int> ending_status_;
 
     // What the probe found.
-    ImageKind image_kind_ = ImageKind::symbols;
-    TerminalCharset charset_ = TerminalCharset::utf8();
+    vt::ImageKind image_kind_ = vt::ImageKind::symbols;
+    vt::TerminalCharset charset_ = vt::TerminalCharset::utf8();
     bool keyboard_protocol_ = false;
     bool mouse_reporting_ = true;
-    std::optional<PixelSize> answered_cell_;
-    std::optional<PixelSize> image_limit_;
+    std::optional<vt::PixelSize> answered_cell_;
+    std::optional<vt::PixelSize> image_limit_;
     // The text area in pixels as the terminal answered (at a size in cells) and as the tty
     // says now (xterm's includes its border, which the division by the cells drops).
     struct Answered {
-        PixelSize size;
+        vt::PixelSize size;
         int columns, rows;
     };
     std::optional<Answered> answered_window_;
-    std::optional<PixelSize> tty_window_;
+    std::optional<vt::PixelSize> tty_window_;
 
     // The screen.
     bool in_screen_ = false;
@@ -131,14 +131,14 @@ class TerminalHost : public pc::Host, private TerminalOutput::Listener {
     // A problem told while the run goes on, shown until the next key (printable already).
     std::string notice_;
     ScreenPainter painter_;
-    DrawnTexts drawn_texts_;
+    vt::DrawnTexts drawn_texts_;
 
     // The input.
-    InputDecoder decoder_;
-    InputTranslator translator_;
+    vt::InputDecoder decoder_;
+    vt::InputTranslator translator_;
     common::InputFeed feed_;
     // Typed while the terminal was being probed, or while a write waited for room.
-    std::vector<TerminalEvent> early_input_;
+    std::vector<vt::TerminalEvent> early_input_;
     // Typed while the terminal was too small to show the screen.
     std::vector<pc::KeyEntry> held_while_small_;
 };

@@ -21,7 +21,7 @@ int64_t steady_ms() {
 // With the main thread held elsewhere: the plain title and, for the message under the
 // picture, black, through a connection of this thread's own.
 void take_away(const std::string& display_name, unsigned long window, const XTitle& plain,
-               const std::optional<Rect>& drawn) {
+               const std::optional<raster::Rect>& drawn) {
     Display* display = XOpenDisplay(display_name.c_str());
     if (!display) return;
     const auto property = [&](const char* name, unsigned long type, const std::string& bytes) {
@@ -57,7 +57,7 @@ struct NoticeClock::State {
     std::condition_variable changed;
     std::optional<int64_t> until_ms;
     XTitle plain;
-    std::optional<Rect> drawn;
+    std::optional<raster::Rect> drawn;
     bool stop = false;
     bool asking_the_display = false;
 };
@@ -98,7 +98,7 @@ void NoticeClock::arm(int64_t until_ms, XTitle plain) {
     state_->changed.notify_all();
 }
 
-void NoticeClock::drawn_at(std::optional<Rect> drawn) {
+void NoticeClock::drawn_at(std::optional<raster::Rect> drawn) {
     const std::lock_guard lock(state_->mutex);
     state_->drawn = drawn;
 }
@@ -130,7 +130,7 @@ void NoticeClock::run(const std::shared_ptr<State>& state) {
         std::unique_lock away(state->waiting, std::try_to_lock);
         if (!away.owns_lock()) continue;
         const XTitle plain = state->plain;
-        const std::optional<Rect> drawn = state->drawn;
+        const std::optional<raster::Rect> drawn = state->drawn;
         state->asking_the_display = true;
         lock.unlock();
         take_away(state->display_name, state->window, plain, drawn);

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "host/window/layout.h"
+#include "host/raster/layout.h"
 
 namespace host::window {
 
@@ -40,7 +40,7 @@ class NoticeClock {
     // A message shown until `until_ms` (steady clock); then `plain` is the title again and
     // `drawn` (the window's rectangle of the message under the picture, if any) is black.
     void arm(int64_t until_ms, XTitle plain);
-    void drawn_at(std::optional<Rect> drawn);
+    void drawn_at(std::optional<raster::Rect> drawn);
     void disarm();
 
   private:

@@ -10,10 +10,10 @@
 
 #include "host/common/input_feed.h"
 #include "host/common/pointer_meter.h"
-#include "host/window/frame.h"
+#include "host/raster/frame.h"
+#include "host/raster/layout.h"
+#include "host/raster/picture.h"
 #include "host/window/keys.h"
-#include "host/window/layout.h"
-#include "host/window/picture.h"
 #include "platform/machine/host.h"
 
 struct SDL_Window;
@@ -80,8 +80,16 @@ class WindowHost : public pc::Host {
     // window larger than any screen, a frame of the monitor alone put there through Xlib.
     void fit_frame();
     // Copies a rectangle of the frame to the window and has it shown.
-    void push(const Rect& rect);
+    void push(const raster::Rect& rect);
     void release_large_frame();
+    // A window larger than any screen: the monitor alone, drawn here and put there by Xlib;
+    // false when the window is not so large or X cannot take the frame's pixels.
+    bool fit_large_frame(int w, int h);
+    void push_large(const raster::Rect& rect);
+    // X11's display and window, as SDL opened them: watched for errors, titled, asked for the
+    // desktop's scale.
+    void attach_x11(_XDisplay* display, unsigned long window, const std::string& title);
+    double x_desktop_scale() const;
     void update_mouse_scale();
     [[noreturn]] void end_run(int status);
     // Ctrl+F5: the picture shown, as a PNG in the working folder, said in the title bar.
@@ -122,7 +130,7 @@ class WindowHost : public pc::Host {
     _XGC* large_gc_ = nullptr;
     // Wayland's connection, asked only whether the compositor is still there.
     wl_display* wayland_display_ = nullptr;
-    Rect large_monitor_;
+    raster::Rect large_monitor_;
     bool surface_stale_ = true;
     bool frame_stale_ = true;
     // The window is shown again whole after its own events (exposed, resized, focus come or
@@ -142,11 +150,11 @@ class WindowHost : public pc::Host {
     std::optional<uint32_t> focus_gained_at_;
     std::optional<uint8_t> synced_flags_;
 
-    Picture picture_;
-    Frame frame_;
+    raster::Picture picture_;
+    raster::Frame frame_;
     KeyTranslator keys_;
     common::PointerMeter mickeys_;
-    MotionStretch stretch_;
+    raster::MotionStretch stretch_;
     common::InputFeed feed_;
     std::string messages_;
     uint32_t signal_event_ = 0;
@@ -155,7 +163,7 @@ class WindowHost : public pc::Host {
     std::string title_;
     std::string plain_title_;
     std::vector<uint8_t> notice_bytes_;  // code page 866, for the PC's font
-    std::optional<Rect> notice_drawn_;
+    std::optional<raster::Rect> notice_drawn_;
     std::unique_ptr<NoticeClock> notice_clock_;  // X11's
 };
 

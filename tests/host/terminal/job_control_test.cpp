@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "host/terminal/terminal_check.h"
+#include "host/vt/terminal_check.h"
 
 namespace host::terminal {
 namespace {
@@ -92,7 +92,7 @@ TEST(UnusableTerminal, DumbTerminalsCannotShowTheScreen) {
                               {"", true},
                               {nullptr, true}};
     for (const TermCase& c : cases) {
-        const std::optional<std::string> problem = unusable_terminal(c.term);
+        const std::optional<std::string> problem = vt::unusable_terminal(c.term);
         EXPECT_EQ(!problem, c.usable) << (c.term ? c.term : "(unset)");
         if (problem) {
             EXPECT_NE(problem->find("cursor"), std::string::npos) << *problem;
@@ -113,7 +113,7 @@ TEST(UnusableTerminal, MessageShowsTermsControlBytesEscaped) {
                           {"dumb-a\\b", "dumb-a\\\\b"},
                           {"dumb-plain", "dumb-plain"}};
     for (const Case& c : cases) {
-        const std::optional<std::string> problem = unusable_terminal(c.term);
+        const std::optional<std::string> problem = vt::unusable_terminal(c.term);
         ASSERT_TRUE(problem) << c.shown;
         EXPECT_NE(problem->find(std::string("\"") + c.shown + "\""), std::string::npos) << *problem;
         for (const char byte : *problem) {

@@ -159,7 +159,7 @@ TEST_P(CutSequence, IsJoinedWhateverTimeTheProgramSpentWorking) {
     wait_briefly();
     type(c.second);
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(InputDecoder::escape_timeout_ms * 2));  // working
+        std::chrono::milliseconds(vt::InputDecoder::escape_timeout_ms * 2));  // working
     std::vector<uint16_t> keys;
     for (int waits = 0; waits < 1000 && (keys.empty() || keys.back() == 'x'); ++waits) {
         const std::vector<uint16_t> more = take_keys();

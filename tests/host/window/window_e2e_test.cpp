@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/window/frame.h"
-#include "host/window/layout.h"
+#include "host/raster/frame.h"
+#include "host/raster/layout.h"
 #include "png.h"
 #include "temp_folder.h"
 
@@ -37,7 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::window::Rect;
+using host::raster::Rect;
 using test_support::read_bytes;
 
 constexpr int generous_ms = 30000;  // the opening picture alone pauses 4 s
@@ -110,7 +110,7 @@ struct Screenshot {
 
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
     Rect picture() const {
-        return host::window::picture_rect(host::window::monitor_rect(width, height));
+        return host::raster::picture_rect(host::raster::monitor_rect(width, height));
     }
     // The colour shown at the centre of a source pixel of the 640x350 screen.
     uint32_t source(int sx, int sy) const {
@@ -182,7 +182,7 @@ std::vector<uint32_t> golden_picture(const std::string& name) {
 // The picture area of a screenshot equals the golden picture drawn at the window's size.
 bool shows(const Screenshot& shot, const std::vector<uint32_t>& golden) {
     if (shot.width == 0 || golden.empty()) return false;
-    host::window::Frame frame;
+    host::raster::Frame frame;
     frame.resize(shot.width, shot.height);
     frame.draw(golden, 0, std::nullopt);
     const Rect p = frame.picture();
@@ -346,7 +346,7 @@ class WindowRun {
     // window would take long).
     uint32_t cell_colour(int row, int column) const {
         const auto [w, h] = window_size();
-        const Rect p = host::window::picture_rect(host::window::monitor_rect(w, h));
+        const Rect p = host::raster::picture_rect(host::raster::monitor_rect(w, h));
         const int sx = column * 8 + 4;
         const int sy = row * 14 + 7;
         const int x = p.x + (2 * sx + 1) * p.w / (2 * 640);
@@ -672,7 +672,7 @@ TEST_F(Desktop, WorkedExampleTypedAndSubmittedWithEnterShowsTheChartPixelForPixe
             for (int x = p.x; x < p.x + p.w; ++x) {
                 if (s.at(x, y) != colour) continue;
                 int sx = 0, sy = 0;
-                ASSERT_TRUE(host::window::source_pixel_at(p, x, y, sx, sy));
+                ASSERT_TRUE(host::raster::source_pixel_at(p, x, y, sx, sy));
                 bool near = false;
                 for (int dy = -1; dy <= 1 && !near; ++dy) {
                     for (int dx = -1; dx <= 1 && !near; ++dx) {
@@ -1018,7 +1018,7 @@ TEST_F(Desktop, AHugeWindowTakesBoundedMemoryAndGivesItBackWhenSmallAgain) {
     WindowRun r(*x_);
     ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
     // Placed so that the name field is on the 1280x1024 screen, where it can be read back.
-    const Rect m = host::window::monitor_rect(8000, 8000);
+    const Rect m = host::raster::monitor_rect(8000, 8000);
     r.move_resize(-(m.x + 100), -(m.y + 60), 8000, 8000);
     const auto drawn_at = [&](int w) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
