@@ -5,18 +5,27 @@
 #include <condition_variable>
 #include <utility>
 
+#include "platform/machine/host.h"
+
 // Xlib last: its macros (None, Bool, Status) would spoil the names above.
 #include <X11/Xlib.h>
 
 namespace host::window {
 
-namespace {
-
-int64_t steady_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+void write_x_title(Display* display, unsigned long window, const XTitle& title) {
+    const auto property = [&](const char* name, Atom type, const std::string& bytes) {
+        XChangeProperty(display, window, XInternAtom(display, name, False), type, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+    };
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    property("_NET_WM_NAME", utf8, title.utf8);
+    property("_NET_WM_ICON_NAME", utf8, title.utf8);
+    property("WM_NAME", title.wm_name_type, title.wm_name);
+    property("WM_ICON_NAME", title.wm_name_type, title.wm_name);
 }
+
+namespace {
 
 // With the main thread held elsewhere: the plain title and, for the message under the
 // picture, black, through a connection of this thread's own.
@@ -24,16 +33,7 @@ void take_away(const std::string& display_name, unsigned long window, const XTit
                const std::optional<raster::Rect>& drawn) {
     Display* display = XOpenDisplay(display_name.c_str());
     if (!display) return;
-    const auto property = [&](const char* name, unsigned long type, const std::string& bytes) {
-        XChangeProperty(display, window, XInternAtom(display, name, False), type, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<int>(bytes.size()));
-    };
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    property("_NET_WM_NAME", utf8, plain.utf8);
-    property("_NET_WM_ICON_NAME", utf8, plain.utf8);
-    property("WM_NAME", plain.wm_name_type, plain.wm_name);
-    property("WM_ICON_NAME", plain.wm_name_type, plain.wm_name);
+    write_x_title(display, window, plain);
     if (drawn) {
         XGCValues values{};
         values.foreground = BlackPixel(display, DefaultScreen(display));
@@ -120,7 +120,7 @@ void NoticeClock::run(const std::shared_ptr<State>& state) {
             state->changed.wait(lock);
             continue;
         }
-        const int64_t now = steady_ms();
+        const int64_t now = pc::monotonic_ms();
         if (now < *state->until_ms) {
             state->changed.wait_for(lock, std::chrono::milliseconds(*state->until_ms - now));
             continue;

@@ -21,6 +21,9 @@ struct XTitle {
     std::string wm_name;
 };
 
+// Writes the four title properties of `window`; `display` is Xlib's Display.
+void write_x_title(struct _XDisplay* display, unsigned long window, const XTitle& title);
+
 // A thread of its own that sleeps until a message's time is up. If the main thread is then in
 // its wait for events it takes the message away itself; otherwise (held by a message box) the
 // clock puts the plain title back and blacks out the message drawn under the picture, on a

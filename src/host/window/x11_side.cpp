@@ -121,17 +121,7 @@ void WindowHost::set_title(const std::string& title) {
         SDL_SetWindowTitle(window_, title.c_str());
         return;
     }
-    const XTitle names = x_title(title);
-    const auto property = [&](const char* name, Atom type, const std::string& bytes) {
-        XChangeProperty(x_display_, x_window_, XInternAtom(x_display_, name, False), type, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<int>(bytes.size()));
-    };
-    const Atom utf8 = XInternAtom(x_display_, "UTF8_STRING", False);
-    property("_NET_WM_NAME", utf8, names.utf8);
-    property("_NET_WM_ICON_NAME", utf8, names.utf8);
-    property("WM_NAME", names.wm_name_type, names.wm_name);
-    property("WM_ICON_NAME", names.wm_name_type, names.wm_name);
+    write_x_title(x_display_, x_window_, x_title(title));
 }
 
 void WindowHost::release_large_frame() {
