@@ -112,5 +112,6 @@ remove_debian_root() {
     else
         rm -rf --one-file-system "$debian_root"
     fi
+    rm -f "$debian_root.log"
     debian_root=""
 }
