@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 keywords=(--keyword= --keyword=tr --keyword=trn:1,2 --keyword=marked --keyword=format)
 common=(--from-code=UTF-8 --add-comments=TRANSLATORS: --sort-by-file --package-name=biorhythm)
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort >"$work/cpp"
-find web -maxdepth 1 -name '*.js' | LC_ALL=C sort >"$work/js"
+find web -name '*.js' | LC_ALL=C sort >"$work/js"
 xgettext "${common[@]}" "${keywords[@]}" --language=C++ --files-from="$work/cpp" -o "$work/cpp.pot"
 xgettext "${common[@]}" "${keywords[@]}" --language=JavaScript --files-from="$work/js" \
     -o "$work/js.pot"
