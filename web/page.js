@@ -1,7 +1,8 @@
 // The page around biorhythm: loads the program and wires the page's parts to the host's side
 // of the seam: the keys, the key pad, the system keyboard, pastes and the mouse (typing.js,
 // pad.js, screen.js), its pictures (screen.js), what its screen shows in words (mirror.js),
-// and its result file bio.tab, shown and kept (storage.js, downloads.js).
+// and its result file bio.tab, shown and kept (storage.js, downloads.js). The build joins them
+// into the one page.js the page loads (scripts/bundle-page.py).
 import { byId, cp866, endedPanel, fail, say, setState, stats, statusLine } from './page/shared.js';
 import { focusScreen, nextEvent, sleep } from './page/typing.js';
 import './page/pad.js';
