@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const calendar::Date end = date_of(request.end);
     if (!app::refusal_of(birth, start, end).empty()) return 0;
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
-    host::batch::BatchHost host;
+    host::batch::BatchHost host(/*keep_chart=*/true);
     machine.set_host(&host);
     std::FILE* stream = std::fopen("/dev/null", "w");
     if (!stream) return 0;
