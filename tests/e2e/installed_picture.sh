@@ -6,7 +6,8 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-installed-XXXXXX")
 socket="biorhythm-installed-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'for server in "$socket"-1 "$socket"-2; do tmux -L "$server" kill-server 2>/dev/null || true; done
+      rm -rf "$work"' EXIT
 fail() {
     echo "installed_picture: $*" >&2
     exit 1
@@ -14,15 +15,24 @@ fail() {
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [[ -f $work/prefix/share/biorhythm/first.ecr ]] || fail "no first.ecr installed"
 
-# The distinct colours of the pane a second and a half into the run, in the opening picture's
-# four seconds: a picture in symbols has dozens, the dark screen without one a single one.
+# The most distinct colours the pane showed before the form came, read every 0.2 s through the
+# opening picture's four seconds: a picture in symbols has dozens, the dark screen without one
+# a single one. Each run has a tmux server of its own, so that the next never meets the last
+# one still going away.
+runs=0
 colours_at_start() {
-    local folder=$1
-    tmux -L "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 -c "$folder" \
+    local folder=$1 server="$socket-$((runs += 1))" most=0 now pane i
+    tmux -L "$server" -f /dev/null new-session -d -s run -x 80 -y 25 -c "$folder" \
         "env -u COLORTERM '$work/prefix/bin/biorhythm'; sleep 30"
-    sleep 1.5
-    tmux -L "$socket" capture-pane -e -p -t run | grep -o $'\e\[[0-9;:]*m' | sort -u | wc -l
-    tmux -L "$socket" kill-server
+    for ((i = 0; i < 150; i++)); do
+        pane=$(tmux -L "$server" capture-pane -e -p -t run)
+        grep -q "Your name:" <<<"$pane" && break
+        now=$(grep -o $'\e\[[0-9;:]*m' <<<"$pane" | sort -u | wc -l)
+        ((now > most)) && most=$now
+        sleep 0.2
+    done
+    tmux -L "$server" kill-server
+    echo "$most"
 }
 
 mkdir -p "$work/empty" "$work/own"
