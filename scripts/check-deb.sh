@@ -202,18 +202,20 @@ if [[ $status -ne 1 ]] || ! grep -q 'install the package biorhythm-window' "$wor
 fi
 
 # The form as a person starts it, in a terminal: a tmux pane of 80x25 on the host whose command is
-# the root's program, in a folder of its own. Esc must end it with status 0.
+# the root's program, in a folder of its own. Esc must end it with status 0. The pane's shell
+# writes the program's status to a file and stays: tmux may mark a pane dead well before it has
+# reaped its process (seen for over 10 s on a loaded machine), so its own status can't be waited on.
 mkdir -p "$root/root/run"
+rm -f "$root/root/run.status"
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s run \
-    "chroot '$root' /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=\"\$TERM\" sh -c 'cd /root/run && exec /usr/bin/biorhythm'"
-tmux -L "$socket" set-option -t run remain-on-exit on >/dev/null
+    "chroot '$root' /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=\"\$TERM\" sh -c 'cd /root/run && /usr/bin/biorhythm; echo \$? >/root/run.status; exec sleep 3600'"
 form_shown=0
 for _ in $(seq 200); do
     if tmux -L "$socket" capture-pane -p -t run 2>/dev/null | grep -q 'Your name:'; then
         form_shown=1
         break
     fi
-    [[ $(tmux -L "$socket" display-message -p -t run '#{pane_dead}' 2>/dev/null) == 1 ]] && break
+    [[ -e $root/root/run.status ]] && break
     sleep 0.1
 done
 if [[ $form_shown -ne 1 ]]; then
@@ -221,13 +223,11 @@ if [[ $form_shown -ne 1 ]]; then
     fail "the installed program's form did not show in a terminal"
 fi
 tmux -L "$socket" send-keys -t run Escape
-# tmux marks the pane dead a moment before it has the status.
-run_status=""
 for _ in $(seq 100); do
-    run_status=$(tmux -L "$socket" display-message -p -t run '#{pane_dead_status}')
-    [[ -n $run_status ]] && break
+    [[ -s $root/root/run.status ]] && break
     sleep 0.1
 done
+run_status=$(cat "$root/root/run.status" 2>/dev/null || true)
 [[ $run_status == 0 ]] || fail "the installed program ended with status '${run_status:-still running}' after Esc"
 tmux -L "$socket" kill-server
 say "no desktop library; --version, dpkg --verify, --window names the package, the form in a terminal"

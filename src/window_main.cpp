@@ -77,10 +77,12 @@ class RunWindow : public host::window::WindowHost {
 };
 
 std::string folder_note(const fs::path& folder) {
-    return "\n" +
-           i18n::format("This run's reports are kept in %s",
-                        i18n::outside(folder.string()).c_str()) +
-           "\n";
+    // Appended rather than "\n" + ...: GCC 12 warns falsely (-Wrestrict) of the literal's join.
+    std::string note = "\n";
+    note +=
+        i18n::format("This run's reports are kept in %s", i18n::outside(folder.string()).c_str());
+    note += "\n";
+    return note;
 }
 
 int run_in_window(bool launcher_run) {
