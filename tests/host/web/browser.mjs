@@ -198,3 +198,25 @@ export function keyOfCharacter(character) {
 export async function typeText(client, text) {
   for (const character of text) await pressKey(client, keyOfCharacter(character));
 }
+
+// The page is settled when the program sleeps with nothing queued and no deadline but the
+// next blink change.
+export const settled = `(() => { const p = window.biorhythmPage;
+  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
+    && p.frames; })()`;
+
+// Waits until the program has drawn more than `afterFrames` pictures and settled with the last:
+// two looks a little apart that agree, no input in flight and no picture on its way. Returns how
+// many pictures it has drawn.
+export async function settlePage(client, { afterFrames = 0, what = 'the program to wait for input' } = {}) {
+  await waitFor(client, `(${settled}) && window.biorhythmPage.frames > ${afterFrames}`, Boolean,
+    { what });
+  for (;;) {
+    const frames = await evaluate(client, 'window.biorhythmPage.frames');
+    await sleep(60);
+    if ((await evaluate(client, settled)) &&
+        (await evaluate(client, 'window.biorhythmPage.frames')) === frames) {
+      return frames;
+    }
+  }
+}

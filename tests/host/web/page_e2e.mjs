@@ -24,15 +24,11 @@ if (!siteDir || !goldenDir || !outDir) {
 
 skipUnlessReady(siteDir, { packages: ['chrome-remote-interface', 'axe-core'] });
 
-const { evaluate, launchChromium, pressKey, typeText, waitFor } = await import('./browser.mjs');
+const { evaluate, launchChromium, pressKey, settled, settlePage, typeText, waitFor } =
+  await import('./browser.mjs');
 
 const width = 640;
 const height = 350;
-// The page is settled when the program sleeps with nothing queued and no deadline but the
-// next blink change.
-const settled = `(() => { const p = window.biorhythmPage;
-  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
-    && p.frames; })()`;
 
 let browser;
 let client;
@@ -62,18 +58,8 @@ async function canvasPixels() {
 }
 
 // Waits until the program has drawn a picture after `frames` and settled with it.
-async function settle(afterFrames = 0, what = 'the program to wait for input') {
-  await waitFor(client, `(${settled}) && window.biorhythmPage.frames > ${afterFrames}`, Boolean,
-    { what });
-  // Two looks a little apart that agree: no input in flight, no picture on its way.
-  for (;;) {
-    const frames = await evaluate(client, 'window.biorhythmPage.frames');
-    await new Promise((r) => setTimeout(r, 50));
-    if ((await evaluate(client, settled)) &&
-        (await evaluate(client, 'window.biorhythmPage.frames')) === frames) {
-      return frames;
-    }
-  }
+function settle(afterFrames = 0, what = 'the program to wait for input') {
+  return settlePage(client, { afterFrames, what });
 }
 
 async function frames() {

@@ -65,7 +65,8 @@ if (!process.env.BIORHYTHM_ORCA_SESSION) {
 }
 
 // Inside the session: Orca, then the page.
-const { evaluate, launchChromium, pressKey, typeText, waitFor } = await import('./browser.mjs');
+const { evaluate, launchChromium, pressKey, settlePage, typeText, waitFor } =
+  await import('./browser.mjs');
 const { serve } = await import('../../../scripts/serve-web.mjs');
 
 await mkdir(outDir, { recursive: true });
@@ -138,9 +139,6 @@ for (let i = 0; !/ORCA: Starting registry/.test(log()); i += 1) {
   await sleep(100);
 }
 
-const settled = `(() => { const p = window.biorhythmPage;
-  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
-    && p.frames; })()`;
 
 test('a whole request with Orca running', async (t) => {
   const server = await serve(siteDir, 0);
@@ -151,15 +149,7 @@ test('a whole request with Orca running', async (t) => {
     app: true, extraArgs: ['--force-renderer-accessibility', '--window-position=0,0'],
   });
   const { client } = browser;
-  const settle = async () => {
-    for (;;) {
-      await waitFor(client, settled, Boolean, { what: 'the program to wait' });
-      const frames = await evaluate(client, 'window.biorhythmPage.frames');
-      await sleep(80);
-      if ((await evaluate(client, settled)) &&
-          (await evaluate(client, 'window.biorhythmPage.frames')) === frames) return;
-    }
-  };
+  const settle = () => settlePage(client, { what: 'the program to wait' });
   // What Orca says after an act, once it has spoken and then been quiet a while. Every act here
   // makes it speak; on a loaded machine its first words may take seconds, so up to 15 s are
   // given for them before the silence counts.

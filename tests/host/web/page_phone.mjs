@@ -18,11 +18,8 @@ if (!siteDir || !goldenDir || !outDir) {
   process.exit(2);
 }
 skipUnlessReady(siteDir);
-const { evaluate, launchChromium, waitFor } = await import('./browser.mjs');
+const { evaluate, launchChromium, settlePage, waitFor } = await import('./browser.mjs');
 
-const settled = `(() => { const p = window.biorhythmPage;
-  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
-    && p.frames; })()`;
 
 let browser;
 let client;
@@ -36,14 +33,8 @@ async function screenshot(name) {
   await writeFile(join(outDir, `${name}.png`), Buffer.from(data, 'base64'));
 }
 
-async function settle(what) {
-  for (;;) {
-    await waitFor(client, settled, Boolean, { what });
-    const frames = await evaluate(client, 'window.biorhythmPage.frames');
-    await sleep(60);
-    if ((await evaluate(client, settled)) &&
-        (await evaluate(client, 'window.biorhythmPage.frames')) === frames) return;
-  }
+function settle(what) {
+  return settlePage(client, { what });
 }
 
 async function load() {

@@ -16,21 +16,12 @@ if (!siteDir) {
   process.exit(2);
 }
 skipUnlessReady(siteDir);
-const { evaluate, launchChromium, pressKey, typeText, waitFor } = await import('./browser.mjs');
+const { evaluate, launchChromium, pressKey, settlePage, typeText, waitFor } =
+  await import('./browser.mjs');
 
-const settled = `(() => { const p = window.biorhythmPage;
-  return !!p && p.sleeping && p.queued === 0 && (p.sleepTimeout === null || p.sleepTimeout <= 267)
-    && p.frames; })()`;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function settle(client) {
-  for (;;) {
-    await waitFor(client, settled, Boolean, { what: 'the program to wait' });
-    const frames = await evaluate(client, 'window.biorhythmPage.frames');
-    await sleep(60);
-    if ((await evaluate(client, settled)) &&
-        (await evaluate(client, 'window.biorhythmPage.frames')) === frames) return;
-  }
+function settle(client) {
+  return settlePage(client, { what: 'the program to wait' });
 }
 
 async function opened(language, origin) {
