@@ -5,11 +5,7 @@
 #   hostile_catalogue.sh <build folder>      (exit status 77, skipped, without ru_RU.UTF-8)
 set -euo pipefail
 build=$1
-if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
-    echo "SKIPPED: the locale ru_RU.UTF-8 is not generated here; as root," \
-        "scripts/install-deps.sh test generates it" >&2
-    exit 77
-fi
+source "$(dirname "$0")/russian_locale.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-hostile-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {

@@ -5,11 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 build=$1
-if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
-    echo "SKIPPED: the locale ru_RU.UTF-8 is not generated here; as root," \
-        "scripts/install-deps.sh test generates it" >&2
-    exit 77
-fi
+source "$(dirname "$0")/russian_locale.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/biorhythm-title-XXXXXX")
 cleanup() {
     stop_xvfb
