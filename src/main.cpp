@@ -1,7 +1,6 @@
 // biorhythm: chooses a host, builds the emulated PC and runs the program on it.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -38,51 +37,28 @@ namespace exit_status = i18n::exit_status;
 
 // ---- the report from the command line, with no screen
 
-int16_t as_date_number(int32_t number) {
-    return static_cast<int16_t>(std::min<int32_t>(number, INT16_MAX));
-}
-
-calendar::Date date_of(const host::batch::DateArgument& d) {
-    return calendar::Date{as_date_number(d.day), as_date_number(d.month), as_date_number(d.year)};
-}
-
-// The form holds 16-bit numbers: one above them is refused as the largest, which no range
-// holds, and the refusal then names the number as it was given. The form checks the parts in
-// order, so the refusal is of the first part out of its range.
-std::string named_as_given(std::string refusal, const host::batch::ReportRequest& request) {
-    namespace limits = calendar::date_limits;
-    for (const host::batch::DateArgument* d : {&request.birth, &request.start, &request.end}) {
-        const std::pair<int32_t, std::pair<int32_t, int32_t>> parts[] = {
-            {d->day, {limits::min_day, limits::max_day}},
-            {d->month, {limits::min_month, limits::max_month}},
-            {d->year, {limits::min_year, limits::max_year}}};
-        for (const auto& [number, range] : parts) {
-            if (number >= range.first && number <= range.second) continue;
-            if (number <= INT16_MAX) return refusal;
-            const std::string largest = std::to_string(INT16_MAX);
-            if (const size_t at = refusal.find(largest); at != std::string::npos) {
-                refusal.replace(at, largest.size(), std::to_string(number));
-            }
-            return refusal;
-        }
-    }
-    return refusal;
+app::GivenDate given(const host::batch::DateArgument& d) {
+    return app::GivenDate{d.day, d.month, d.year};
 }
 
 // One request computed by the program's own code on a PC with no screen: refused as the form
 // refuses it, or its report and chart exactly as the first request of a run makes them.
 int run_report(const host::batch::ReportRequest& request) {
-    const calendar::Date birth = date_of(request.birth);
-    const calendar::Date start = date_of(request.start);
-    const calendar::Date end = date_of(request.end);
     if (!request.left_out.empty()) {
         i18n::tell(i18n::format("the form cannot hold \"%s\" of the name: left out",
                                 i18n::outside(request.left_out).c_str()));
     }
-    if (const std::string refusal = app::refusal_of(birth, start, end); !refusal.empty()) {
-        i18n::tell(named_as_given(refusal, request));
+    const app::GivenDate given_birth = given(request.birth);
+    const app::GivenDate given_start = given(request.start);
+    const app::GivenDate given_end = given(request.end);
+    if (const std::string refusal = app::refusal_of_given(given_birth, given_start, given_end);
+        !refusal.empty()) {
+        i18n::tell(refusal);
         return exit_status::failed;
     }
+    const calendar::Date birth = app::held(given_birth);
+    const calendar::Date start = app::held(given_start);
+    const calendar::Date end = app::held(given_end);
     if (!host::batch::chart_target_fit(request)) return exit_status::failed;
     // A report made from the command line has no screen and no pointer to read.
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});

@@ -20,11 +20,11 @@ constexpr const char* month_out_of_range = i18n::marked("%s: the month %d is not
 constexpr const char* year_out_of_range =
     i18n::marked("%s: the year %d is not one of 1900 to 3000");
 
-std::string out_of_range(const char* text, const char* date, int16_t value) {
-    return i18n::format(text, i18n::tr(date), value);
+std::string out_of_range(const char* text, const char* date, int32_t value) {
+    return i18n::format(text, i18n::tr(date), static_cast<int>(value));
 }
 
-std::string range_problem(const calendar::Date& d, const char* date) {
+std::string range_problem(const GivenDate& d, const char* date) {
     namespace limits = calendar::date_limits;
     if (d.day < limits::min_day || d.day > limits::max_day) {
         return out_of_range(day_out_of_range, date, d.day);
@@ -38,20 +38,32 @@ std::string range_problem(const calendar::Date& d, const char* date) {
     return {};
 }
 
+GivenDate given(const calendar::Date& d) { return GivenDate{d.day, d.month, d.year}; }
+
 }  // namespace
 
 std::string refusal_of(const calendar::Date& birth, const calendar::Date& start,
                        const calendar::Date& end) {
+    return refusal_of_given(given(birth), given(start), given(end));
+}
+
+std::string refusal_of_given(const GivenDate& birth, const GivenDate& start, const GivenDate& end) {
     // The form edits the dates in this order; a request reaches its checks only when every
     // part is in range.
-    const calendar::Date* dates[] = {&birth, &start, &end};
+    const GivenDate* dates[] = {&birth, &start, &end};
     for (int i = 0; i < 3; ++i) {
         if (std::string problem = range_problem(*dates[i], date_names[i]); !problem.empty()) {
             return problem;
         }
     }
-    const char* refused = error_message(check_request(birth, start, end));
+    const char* refused = error_message(check_request(held(birth), held(start), held(end)));
     return *refused ? i18n::tr(refused) : "";
+}
+
+// In range, every part fits the form's 16 bits.
+calendar::Date held(const GivenDate& d) {
+    return calendar::Date{static_cast<int16_t>(d.day), static_cast<int16_t>(d.month),
+                          static_cast<int16_t>(d.year)};
 }
 
 void make_single_report(pc::Machine& machine, graph::Observer* observer, const char* name,

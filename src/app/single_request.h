@@ -2,6 +2,7 @@
 // report and the chart of make_report, as the first request of a run makes them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,18 @@ namespace app {
 // are ours), else the message of its error dialog. Any name is taken.
 std::string refusal_of(const calendar::Date& birth, const calendar::Date& start,
                        const calendar::Date& end);
+
+// A date given from outside (the command line): its parts as given, before a field of the form
+// holds them in 16 bits.
+struct GivenDate {
+    int32_t day;
+    int32_t month;
+    int32_t year;
+};
+// refusal_of for dates given from outside: a part out of its range is named as it was given.
+std::string refusal_of_given(const GivenDate& birth, const GivenDate& start, const GivenDate& end);
+// A given date that refusal_of_given took, as the form holds it.
+calendar::Date held(const GivenDate& d);
 
 // Writes the report of a request that refusal_of takes to `stream`, and draws its chart on the
 // Machine's EGA screen, exactly as the first request of a run does; the chart waits for one key,

@@ -17,12 +17,8 @@
 
 namespace {
 
-int16_t date_number(int32_t number) {
-    return static_cast<int16_t>(number > 32767 ? 32767 : number);
-}
-
-calendar::Date date_of(const host::batch::DateArgument& d) {
-    return calendar::Date{date_number(d.day), date_number(d.month), date_number(d.year)};
+app::GivenDate given(const host::batch::DateArgument& d) {
+    return app::GivenDate{d.day, d.month, d.year};
 }
 
 void check_problem(std::string_view problem) {
@@ -54,10 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.kind != Kind::report) return 0;
     const host::batch::ReportRequest& request = line.request;
     if (request.name.size() != 24) std::abort();
-    const calendar::Date birth = date_of(request.birth);
-    const calendar::Date start = date_of(request.start);
-    const calendar::Date end = date_of(request.end);
-    if (!app::refusal_of(birth, start, end).empty()) return 0;
+    const app::GivenDate given_birth = given(request.birth);
+    const app::GivenDate given_start = given(request.start);
+    const app::GivenDate given_end = given(request.end);
+    if (!app::refusal_of_given(given_birth, given_start, given_end).empty()) return 0;
+    const calendar::Date birth = app::held(given_birth);
+    const calendar::Date start = app::held(given_start);
+    const calendar::Date end = app::held(given_end);
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
     host::batch::BatchHost host(/*keep_chart=*/true);
     machine.set_host(&host);
