@@ -35,7 +35,7 @@ void BatchHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
         throw std::logic_error("the program waits for a key, and there is no screen or keyboard");
     }
     // Runs of bytes: the chart's lines run across and down, and a script may make thousands.
-    if (keep_chart_) chart_png_ = common::display_png(shown, true, common::run_compression);
+    chart_png_ = common::display_png(shown, true, common::run_compression);
     answered_ = true;
     // Space, as a person leaving the chart would press.
     if (const auto space = pc::keyboard::character_entry(pc::keyboard::characters::space)) {
