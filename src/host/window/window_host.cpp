@@ -95,6 +95,7 @@ WindowHost::WindowHost(const Options& options) : signals_(std::make_unique<Signa
     try {
         open_window(options);
     } catch (...) {
+        prefault_.finish();
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
         throw;
@@ -127,14 +128,6 @@ void WindowHost::open_window(const Options& options) {
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
     title_ = options.title;
-    SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
-
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
-            window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888)) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
-    }
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -147,7 +140,21 @@ void WindowHost::open_window(const Options& options) {
                 raster::initial_window_size(usable.w, usable.h, decoration_allowance, scale);
             SDL_SetWindowSize(window_, sw, sh);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        } else if (!larger_than_any_screen(w, h)) {
+            // The window's pixels now, their pages taken on other threads while the rest of
+            // the start is done here; the first frame (fit_frame) takes this surface.
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+                prefault_.start(surface->pixels, static_cast<size_t>(surface->h) *
+                                                     static_cast<size_t>(surface->pitch));
+            }
         }
+    }
+    SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
+            window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
     if (wayland && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
         wayland_display_ = info.info.wl.display;
@@ -164,6 +171,7 @@ WindowHost::~WindowHost() {
     // After a signal or the display's loss nothing more is asked of the display: a frozen one
     // would never answer. The process ends next, and with it the connection.
     if (!display_usable_) return;
+    prefault_.finish();  // before SDL frees the pixels
     release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     if (window_) SDL_DestroyWindow(window_);
@@ -216,6 +224,8 @@ void WindowHost::fit_frame() {
     int w = 0;
     int h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
+    // SDL may free the pixels whose pages are being taken, or give them to be drawn in.
+    prefault_.finish();
     release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     frame_surface_ = nullptr;

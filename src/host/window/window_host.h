@@ -14,6 +14,7 @@
 #include "host/raster/layout.h"
 #include "host/raster/picture.h"
 #include "host/window/keys.h"
+#include "host/window/page_prefault.h"
 #include "platform/machine/host.h"
 
 struct SDL_Window;
@@ -120,6 +121,8 @@ class WindowHost : public pc::Host {
     // surface, for SDL to copy from in whatever format the window has.
     SDL_Surface* window_surface_ = nullptr;
     SDL_Surface* frame_surface_ = nullptr;
+    // The first window pixels' pages, being taken while the start goes on (X11's).
+    PagePrefault prefault_;
     // X11's own: the connection SDL opened (waited on here, so that a signal is seen while the
     // display is frozen), the window, and for a window larger than any screen the image and
     // the pen that put the monitor and its bars there.

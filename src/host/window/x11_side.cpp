@@ -66,6 +66,8 @@ std::string display_trouble(Display* display) {
     return {};
 }
 
+bool larger_than_any_screen(int w, int h) { return int64_t{w} * h > largest_window_pixels; }
+
 bool x_events_waiting(Display* display) { return XEventsQueued(display, QueuedAlready) > 0; }
 
 void WindowHost::attach_x11(_XDisplay* display, unsigned long window, const std::string& title) {
@@ -135,7 +137,7 @@ void WindowHost::release_large_frame() {
 }
 
 bool WindowHost::fit_large_frame(int w, int h) {
-    if (int64_t{w} * h <= largest_window_pixels) return false;
+    if (!larger_than_any_screen(w, h)) return false;
     // Larger than any screen: the monitor alone, which is never larger than
     // raster::monitor::largest_width, is drawn here and put in place through Xlib.
     XWindowAttributes attributes{};

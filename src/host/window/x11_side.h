@@ -16,6 +16,8 @@ void note_display_lost();
 // Why the display can be used no more, read after each call into SDL: "the display went away",
 // or the request it refused; empty while it can. `display` names X's errors (may be null).
 std::string display_trouble(_XDisplay* display);
+// A window of more pixels than any screen has, whose monitor alone is given pixels.
+bool larger_than_any_screen(int w, int h);
 // Events Xlib has read from the connection already, which would not make it readable.
 bool x_events_waiting(_XDisplay* display);
 
