@@ -7,6 +7,12 @@
 
 namespace host::raster {
 
+std::pair<void*, size_t> Picture::reserve_first() {
+    constexpr size_t size = size_t{pc::ega::width} * pc::ega::height;
+    next_.reserve(size);
+    return {next_.data(), next_.capacity() * sizeof(uint32_t)};
+}
+
 std::optional<Rect> Picture::update(const pc::DisplaySource& source, int64_t now_ms) {
     const uint64_t generation = source.display_generation();
     if (!shown_.out_of_date(generation, now_ms)) return std::nullopt;

@@ -2,8 +2,10 @@
 // phase changes, both phases kept while only the phase does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/common/blink_clock.h"
@@ -18,6 +20,9 @@ class Picture {
     // of the 640x350 picture that changed (all of it when the border colour did), nothing
     // when nothing did.
     std::optional<Rect> update(const pc::DisplaySource& source, int64_t now_ms);
+    // The memory the first update rasterizes into, taken now (not yet written), so that its
+    // pages can be faulted in ahead of it: its start and its length in bytes.
+    std::pair<void*, size_t> reserve_first();
     // 640x350, 0xRRGGBB row by row; empty before the first update.
     const std::vector<uint32_t>& pixels() const { return pixels_; }
     uint32_t border_rgb() const { return border_rgb_; }

@@ -23,31 +23,40 @@ size_t page_size() {
 
 }  // namespace
 
-void populate_pages(char* begin, char* end) {
+void populate_pages(unsigned char* begin, unsigned char* end) {
     if (begin >= end) return;
 #ifdef MADV_POPULATE_WRITE
     if (madvise(begin, static_cast<size_t>(end - begin), MADV_POPULATE_WRITE) == 0) return;
 #endif
     // An older kernel: a write to each page, of the byte it holds.
     const size_t page = page_size();
-    for (volatile char* p = begin; p < end; p += page) *p = *p;
+    for (volatile unsigned char* p = begin; p < end; p += page) *p = *p;
 }
 
-void PagePrefault::start(void* data, size_t bytes) {
+void PagePrefault::start(std::initializer_list<Range> buffers) {
     finish();
-    if (!data || bytes == 0) return;
+    // Each thread takes its share of every buffer, in whole pages, as madvise takes them: a
+    // buffer's first and last pages hold some of it, so they are mapped.
     const size_t page = page_size();
-    // Whole pages, as madvise takes them: the first and the last hold some of the buffer, so
-    // they are mapped.
-    const uintptr_t first = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
-    const size_t pages = (last - first) / page;
-    const size_t share = (pages + thread_count - 1) / thread_count;
-    for (size_t i = 0; i < thread_count && i * share < pages; ++i) {
-        char* begin = reinterpret_cast<char*>(first + i * share * page);
-        char* end = reinterpret_cast<char*>(first + std::min(pages, (i + 1) * share) * page);
+    std::vector<std::pair<unsigned char*, unsigned char*>> shares[thread_count];
+    for (const auto& [data, bytes] : buffers) {
+        if (!data || bytes == 0) continue;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+        const size_t pages = (last - first) / page;
+        const size_t share = (pages + thread_count - 1) / thread_count;
+        for (size_t i = 0; i < thread_count && i * share < pages; ++i) {
+            shares[i].emplace_back(
+                reinterpret_cast<unsigned char*>(first + i * share * page),
+                reinterpret_cast<unsigned char*>(first + std::min(pages, (i + 1) * share) * page));
+        }
+    }
+    for (auto& share : shares) {
+        if (share.empty()) continue;
         try {
-            threads_.emplace_back([begin, end] { populate_pages(begin, end); });
+            threads_.emplace_back([ranges = std::move(share)] {
+                for (const auto& [begin, end] : ranges) populate_pages(begin, end);
+            });
         } catch (const std::system_error&) {
             return;  // the rest is faulted in by the drawing
         }

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace host::window {
 
 // The window's pixels are shared memory that the system gives page by page as each is first
-// written: for the first frame some seven hundred faults, more time than the drawing itself.
-// Taken on other threads while the window host does its other work, they cost the first frame
-// nothing. The buffer's content is kept.
+// written: for the first frame some seven hundred faults, more time than the drawing itself,
+// and the picture rasterized for it two hundred more. Taken on other threads while the window
+// host does its other work, they cost the first frame nothing. The buffers' content is kept.
 class PagePrefault {
   public:
     PagePrefault() = default;
@@ -18,9 +20,11 @@ class PagePrefault {
     PagePrefault(const PagePrefault&) = delete;
     PagePrefault& operator=(const PagePrefault&) = delete;
 
-    // Starts taking the pages of [data, data + bytes), which must stay mapped until finish().
-    // Where no thread can be started the pages are left to their first writes, as before.
-    void start(void* data, size_t bytes);
+    // A buffer: its start and its length in bytes.
+    using Range = std::pair<void*, size_t>;
+    // Starts taking the pages of the buffers, which must stay mapped until finish(). Where no
+    // thread can be started the pages are left to their first writes.
+    void start(std::initializer_list<Range> buffers);
     // Returns once every page is in: the buffer may then be drawn in, or freed.
     void finish();
 
@@ -30,6 +34,6 @@ class PagePrefault {
 
 // Every page of [begin, end) made present and writable, content kept: in one call where the
 // system populates a range itself (Linux 5.14), else by writing each page's first byte back.
-void populate_pages(char* begin, char* end);
+void populate_pages(unsigned char* begin, unsigned char* end);
 
 }  // namespace host::window

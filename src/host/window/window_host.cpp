@@ -141,11 +141,13 @@ void WindowHost::open_window(const Options& options) {
             SDL_SetWindowSize(window_, sw, sh);
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         } else if (!larger_than_any_screen(w, h)) {
-            // The window's pixels now, their pages taken on other threads while the rest of
-            // the start is done here; the first frame (fit_frame) takes this surface.
+            // The window's pixels now, their pages and the first picture's taken on other
+            // threads while the rest of the start is done here; the first frame (fit_frame)
+            // takes this surface.
             if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-                prefault_.start(surface->pixels, static_cast<size_t>(surface->h) *
-                                                     static_cast<size_t>(surface->pitch));
+                prefault_.start({{surface->pixels, static_cast<size_t>(surface->h) *
+                                                       static_cast<size_t>(surface->pitch)},
+                                 picture_.reserve_first()});
             }
         }
     }

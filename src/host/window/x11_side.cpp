@@ -3,11 +3,13 @@
 #include "host/window/x11_side.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "host/window/desktop.h"
 #include "host/window/notice_clock.h"
@@ -46,7 +48,62 @@ int note_x_connection_lost(Display*) {
 }
 void keep_running_after_x_connection_lost(Display*, void*) {}
 
+// Every atom SDL 2 and this host intern from SDL_Init to the first frame, in SDL's order. A name
+// SDL no longer asks for costs an atom on the server and nothing else; one it asks for anew is a
+// round trip, as it was for all of them.
+constexpr const char* window_atoms[] = {"WM_PROTOCOLS",
+                                        "WM_DELETE_WINDOW",
+                                        "WM_TAKE_FOCUS",
+                                        "WM_NAME",
+                                        "_NET_WM_STATE",
+                                        "_NET_WM_STATE_HIDDEN",
+                                        "_NET_WM_STATE_FOCUSED",
+                                        "_NET_WM_STATE_MAXIMIZED_VERT",
+                                        "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                        "_NET_WM_STATE_FULLSCREEN",
+                                        "_NET_WM_STATE_ABOVE",
+                                        "_NET_WM_STATE_SKIP_TASKBAR",
+                                        "_NET_WM_STATE_SKIP_PAGER",
+                                        "_NET_WM_ALLOWED_ACTIONS",
+                                        "_NET_WM_ACTION_FULLSCREEN",
+                                        "_NET_WM_NAME",
+                                        "_NET_WM_ICON_NAME",
+                                        "_NET_WM_ICON",
+                                        "_NET_WM_PING",
+                                        "_NET_WM_WINDOW_OPACITY",
+                                        "_NET_WM_USER_TIME",
+                                        "_NET_ACTIVE_WINDOW",
+                                        "_NET_FRAME_EXTENTS",
+                                        "_SDL_WAKEUP",
+                                        "UTF8_STRING",
+                                        "PRIMARY",
+                                        "XdndEnter",
+                                        "XdndPosition",
+                                        "XdndStatus",
+                                        "XdndTypeList",
+                                        "XdndActionCopy",
+                                        "XdndDrop",
+                                        "XdndFinished",
+                                        "XdndSelection",
+                                        "XKLAVIER_STATE",
+                                        "_NET_SUPPORTING_WM_CHECK",
+                                        "EDID",
+                                        "_NET_WORKAREA",
+                                        "WM_LOCALE_NAME",
+                                        "_NET_WM_PID",
+                                        "_NET_WM_WINDOW_TYPE",
+                                        "_NET_WM_WINDOW_TYPE_NORMAL",
+                                        "STRING",
+                                        "XdndAware",
+                                        "WM_ICON_NAME"};
+
 }  // namespace
+
+void learn_window_atoms(Display* display) {
+    Atom atoms[std::size(window_atoms)];
+    XInternAtoms(display, const_cast<char**>(window_atoms),
+                 static_cast<int>(std::size(window_atoms)), False, atoms);
+}
 
 void catch_x_errors(Display* display) {
     XSetErrorHandler(note_x_error);
@@ -184,3 +241,17 @@ void WindowHost::push_large(const raster::Rect& rect) {
 }
 
 }  // namespace host::window
+
+// SDL 2 interns its atoms one request at a time as it starts, each a round trip to the X server:
+// some forty-five, two milliseconds of a local window's start and far more over a network. Its
+// calls into Xlib are bound to the program's own definitions first, so this one, in front of
+// Xlib's, has the first connection of the process (SDL's own) learn them all at once.
+extern "C" Display* XOpenDisplay(const char* name) {
+    using Open = Display* (*)(const char*);
+    static const Open xlib_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    static std::atomic<bool> first{true};
+    if (!xlib_open) return nullptr;
+    Display* display = xlib_open(name);
+    if (display && first.exchange(false)) host::window::learn_window_atoms(display);
+    return display;
+}

@@ -1,5 +1,6 @@
 // What the window host learns from X11 beside SDL: a lost connection and refused requests,
-// told by Xlib's process-wide callbacks, and the events Xlib has read already.
+// told by Xlib's process-wide callbacks, and the events Xlib has read already; and the atoms
+// SDL's connection knows from its start.
 #pragma once
 
 #include <string>
@@ -18,6 +19,10 @@ void note_display_lost();
 std::string display_trouble(_XDisplay* display);
 // A window of more pixels than any screen has, whose monitor alone is given pixels.
 bool larger_than_any_screen(int w, int h);
+// The atoms SDL and this host ask for as the window opens, learned by `display` in one round
+// trip: Xlib keeps them for the connection, and the requests that follow for them go nowhere.
+// Done for the first connection the process opens (SDL's), by the XOpenDisplay below.
+void learn_window_atoms(_XDisplay* display);
 // Events Xlib has read from the connection already, which would not make it readable.
 bool x_events_waiting(_XDisplay* display);
 
