@@ -26,6 +26,7 @@
 
 #include "host/raster/frame.h"
 #include "host/raster/layout.h"
+#include "host/window/x11_side.h"
 #include "png.h"
 #include "temp_folder.h"
 
@@ -837,6 +838,57 @@ TEST_F(Desktop, NoSessionBusIsStartedAndNothingOutlivesTheRun) {
     // What an older build left is not left to the next test.
     for (const std::string& process : left)
         kill(std::stoi(process.substr(process.find(' '))), SIGTERM);
+}
+
+// SDL asks for its atoms one request at a time as it starts; a connection that learned them
+// first asks the server for none of them (a round trip each), however many the cache holds.
+TEST_F(Desktop, AConnectionThatLearnedTheWindowAtomsAsksTheServerForNoneOfThem) {
+    Display* display = XOpenDisplay(x_->name().c_str());
+    ASSERT_NE(display, nullptr);
+    host::window::learn_window_atoms(display);
+    const unsigned long next = XNextRequest(display);
+    for (const char* name :
+         {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
+          "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PING", "_SDL_WAKEUP", "UTF8_STRING", "XdndEnter",
+          "XdndSelection", "XKLAVIER_STATE", "_NET_SUPPORTING_WM_CHECK", "EDID", "_NET_WORKAREA",
+          "_NET_WM_PID", "_NET_WM_WINDOW_TYPE_NORMAL", "XdndAware", "WM_ICON_NAME"}) {
+        EXPECT_NE(XInternAtom(display, name, False), static_cast<Atom>(None)) << name;
+    }
+    EXPECT_EQ(XNextRequest(display), next) << "an atom was asked for again";
+    XCloseDisplay(display);
+}
+
+// The window program's XOpenDisplay is the one SDL calls, so that SDL's own connection is the
+// one that learns the atoms; the run is none the worse for it.
+TEST_F(Desktop, SdlOpensItsDisplayThroughTheWindowProgram) {
+    const test_support::TempFolder logs("biorhythm-bindings");
+    setenv("LD_DEBUG", "bindings", 1);
+    setenv("LD_DEBUG_OUTPUT", (logs.path() / "ld").c_str(), 1);
+    {
+        WindowRun r(*x_);
+        unsetenv("LD_DEBUG");
+        unsetenv("LD_DEBUG_OUTPUT");
+        ASSERT_TRUE(r.wait_for(name_edited, generous_ms, "form"));
+        r.close_window();
+        EXPECT_EQ(r.wait_exit(), 0);
+    }
+    // "binding file .../libSDL2-2.0.so.0 [0] to <object> [0]: normal symbol `XOpenDisplay'",
+    // the object being the program (named as it was started) rather than libX11.
+    std::vector<std::string> bound_to;
+    for (const fs::directory_entry& log : fs::directory_iterator(logs.path())) {
+        std::istringstream lines(read_bytes(log.path()));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t to = line.find(" to ");
+            const size_t end = line.find(" [0]: normal symbol `XOpenDisplay'");
+            if (line.find("libSDL2") == std::string::npos || to == std::string::npos ||
+                end == std::string::npos || end < to) {
+                continue;
+            }
+            bound_to.push_back(line.substr(to + 4, end - to - 4));
+        }
+    }
+    ASSERT_EQ(bound_to.size(), 1u);
+    EXPECT_EQ(bound_to[0].find(".so"), std::string::npos) << bound_to[0];
 }
 
 TEST_F(Desktop, F11TogglesFullScreenAndAltF4Closes) {
