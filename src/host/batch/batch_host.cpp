@@ -1,6 +1,9 @@
 // The report run's host and the writing of its results.
 #include "host/batch/batch_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,37 @@ namespace {
 constexpr const char* no_chart_picture = i18n::marked("the chart was not drawn");
 constexpr const char* cannot_write_chart = i18n::marked("cannot write %s: %s");
 constexpr const char* cannot_write_report = i18n::marked("cannot write the report: %s");
+
+// Several report runs at once (`xargs -P`) share one standard output. A report written in
+// pieces would have another's bytes between them, so it goes out in one write, under a lock on
+// standard output that only one process at a time holds: a write longer than a pipe's 4 kB
+// atomic size may otherwise still be split. Where there is no locking the write goes out
+// unlocked. Returns false, with errno, when the report did not get out whole.
+bool write_whole(int fd, std::string_view bytes) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int locked;
+    while ((locked = ::fcntl(fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
+    }
+    bool whole = true;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = false;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    const int error = errno;
+    if (locked == 0) {
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_SETLK, &lock);
+    }
+    errno = error;
+    return whole;
+}
 
 }  // namespace
 
@@ -67,8 +101,7 @@ int write_results(const ReportRequest& request, std::string_view report,
         }
     }
     const std::string text = request.utf8 ? common::utf8_of_dos_text(report) : std::string(report);
-    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || written != text.size()) {
+    if (!write_whole(STDOUT_FILENO, text)) {
         i18n::tell(i18n::format(cannot_write_report, std::strerror(errno)));
         return i18n::exit_status::failed;
     }
