@@ -172,8 +172,8 @@ WindowHost::~WindowHost() {
     notice_clock_.reset();  // before the window goes
     // After a signal or the display's loss nothing more is asked of the display: a frozen one
     // would never answer. The process ends next, and with it the connection.
-    if (!display_usable_) return;
     prefault_.finish();  // before SDL frees the pixels
+    if (!display_usable_) return;
     release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     if (window_) SDL_DestroyWindow(window_);
@@ -226,8 +226,6 @@ void WindowHost::fit_frame() {
     int w = 0;
     int h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
-    // SDL may free the pixels whose pages are being taken, or give them to be drawn in.
-    prefault_.finish();
     release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     frame_surface_ = nullptr;
@@ -261,6 +259,8 @@ void WindowHost::push(const raster::Rect& rect) {
 }
 
 void WindowHost::present(const pc::DisplaySource& display) {
+    // The picture is rasterized, and the frame drawn, into pages that were being taken.
+    prefault_.finish();
     const std::optional<raster::Rect> changed = picture_.update(display, now_ms());
     if (!shown_) {
         SDL_ShowWindow(window_);

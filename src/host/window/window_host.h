@@ -121,8 +121,6 @@ class WindowHost : public pc::Host {
     // surface, for SDL to copy from in whatever format the window has.
     SDL_Surface* window_surface_ = nullptr;
     SDL_Surface* frame_surface_ = nullptr;
-    // The first window pixels' pages, being taken while the start goes on (X11's).
-    PagePrefault prefault_;
     // X11's own: the connection SDL opened (waited on here, so that a signal is seen while the
     // display is frozen), the window, and for a window larger than any screen the image and
     // the pen that put the monitor and its bars there.
@@ -168,6 +166,9 @@ class WindowHost : public pc::Host {
     std::vector<uint8_t> notice_bytes_;  // code page 866, for the PC's font
     std::optional<raster::Rect> notice_drawn_;
     std::unique_ptr<NoticeClock> notice_clock_;  // X11's
+    // The pages of the first window pixels and picture, being taken while the start goes on
+    // (X11's). Last, so that its threads are done before the buffers go.
+    PagePrefault prefault_;
 };
 
 }  // namespace host::window

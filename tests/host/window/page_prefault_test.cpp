@@ -19,9 +19,9 @@ constexpr size_t mapped_pages = 32;
 // A shared mapping of its own, as the window's pixels are, that the system has given no page.
 struct FreshMapping {
     FreshMapping()
-        : bytes(static_cast<unsigned char*>(mmap(nullptr, mapped_pages * page,
-                                                 PROT_READ | PROT_WRITE,
-                                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {}
+        : bytes(
+              static_cast<unsigned char*>(mmap(nullptr, mapped_pages * page, PROT_READ | PROT_WRITE,
+                                               MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {}
     ~FreshMapping() {
         if (bytes != MAP_FAILED) munmap(bytes, mapped_pages * page);
     }
@@ -50,7 +50,8 @@ TEST(PagePrefault, EveryPageOfEachBufferIsGivenAndNoneAroundIt) {
         {"one byte", {{5 * page + 17, 1}}},
         {"two bytes across a page's end", {{3 * page - 1, 2}}},
         {"unaligned at both ends", {{2 * page + 100, 6 * page + 5}}},
-        {"two buffers, as the pixels and the picture", {{page, 3 * page}, {20 * page + 8, 9 * page}}},
+        {"two buffers, as the pixels and the picture",
+         {{page, 3 * page}, {20 * page + 8, 9 * page}}},
         {"nothing", {{4 * page, 0}}},
     };
     for (const auto& c : cases) {
