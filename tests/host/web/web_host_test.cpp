@@ -1,6 +1,5 @@
 // The web page host's own logic, natively: browser key events as BIOS key words, the picture as
-// the canvas's bytes with the rows that changed, and the opening picture as the rasterizer draws
-// it.
+// the canvas's bytes with the rows that changed, the opening picture as the rasterizer draws it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
