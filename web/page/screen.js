@@ -115,8 +115,9 @@ function show(first = 0, last = picture.height - 1) {
   // pixel mixes at most two enlarged pixels a side, as the window's frame does.
   context.imageSmoothingEnabled = true;
   context.imageSmoothingQuality = 'low';
-  const from = Math.floor((rows[0] * height) / picture.height);
-  const to = Math.ceil(((rows[1] + 1) * height) / picture.height);
+  // A device row either side too, which may mix a changed row with its neighbour.
+  const from = Math.max(0, Math.floor((rows[0] * height) / picture.height) - 1);
+  const to = Math.min(height, Math.ceil(((rows[1] + 1) * height) / picture.height) + 1);
   context.save();
   context.beginPath();
   context.rect(0, from, width, to - from);
