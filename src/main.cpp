@@ -60,10 +60,6 @@ int run_report(const host::batch::ReportRequest& request) {
     const calendar::Date start = app::held(given_start);
     const calendar::Date end = app::held(given_end);
     if (!host::batch::chart_target_fit(request)) return exit_status::failed;
-    // A report made from the command line has no screen and no pointer to read.
-    pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
-    host::batch::BatchHost host(request.chart_path.has_value());
-    machine.set_host(&host);
     char* bytes = nullptr;
     size_t size = 0;
     std::FILE* stream = open_memstream(&bytes, &size);
@@ -71,18 +67,30 @@ int run_report(const host::batch::ReportRequest& request) {
         i18n::tell(std::strerror(errno));
         return exit_status::internal;
     }
-    int status = 0;
-    try {
-        app::make_single_report(machine, nullptr, request.name.c_str(), birth, start, end, stream);
-    } catch (const pc::ProgramExit& exit) {
-        status = exit.status;
+    int status = exit_status::done;
+    std::vector<uint8_t> chart_png;
+    if (!request.chart_path) {
+        // Nobody sees a chart that is not kept: the report alone, with no PC to draw it on.
+        app::write_single_report(request.name.c_str(), birth, start, end, stream);
+    } else {
+        // A report made from the command line has no screen and no pointer to read.
+        pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
+        host::batch::BatchHost host;
+        machine.set_host(&host);
+        try {
+            app::make_single_report(machine, nullptr, request.name.c_str(), birth, start, end,
+                                    stream);
+        } catch (const pc::ProgramExit& exit) {
+            status = exit.status;
+        }
+        machine.set_host(nullptr);
+        chart_png = host.chart_png();
     }
     std::fclose(stream);
     const std::string report(bytes, size);
     std::free(bytes);
-    machine.set_host(nullptr);
     if (status != exit_status::done) return status;
-    return host::batch::write_results(request, report, host.chart_png());
+    return host::batch::write_results(request, report, chart_png);
 }
 
 int run_in_terminal() {

@@ -11,6 +11,12 @@
 
 namespace app {
 
+// Computes the series and appends its report to `stream`: the report of make_report, before any
+// chart. Returns the series as the report gave it.
+report::BioSeries write_series_report(report::MonthLengths& month_lengths, const char* name,
+                                      calendar::Date birth, calendar::Date start,
+                                      calendar::Date end, std::FILE* stream);
+
 // Computes the series, appends its report to `stream` and hands it to the system, then shows
 // the chart from the same series (the chart rescales it in place, so the report comes first).
 // Returns in text mode once the chart has been left. The dates must have passed the form's checks.

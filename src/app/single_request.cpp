@@ -75,4 +75,10 @@ void make_single_report(pc::Machine& machine, graph::Observer* observer, const c
     make_report(machine, bgi, month_lengths, name, birth, start, end, stream);
 }
 
+void write_single_report(const char* name, const calendar::Date& birth, const calendar::Date& start,
+                         const calendar::Date& end, std::FILE* stream) {
+    report::MonthLengths month_lengths;  // the table a run starts with
+    write_series_report(month_lengths, name, birth, start, end, stream);
+}
+
 }  // namespace app

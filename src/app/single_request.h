@@ -38,4 +38,10 @@ void make_single_report(pc::Machine& machine, graph::Observer* observer, const c
                         const calendar::Date& birth, const calendar::Date& start,
                         const calendar::Date& end, std::FILE* stream);
 
+// The report of make_single_report alone, with no PC and no chart: the same bytes, because the
+// report is written before its chart is drawn and nothing of the chart reaches it. For a report
+// whose chart nobody keeps, where drawing it was most of the run's time.
+void write_single_report(const char* name, const calendar::Date& birth, const calendar::Date& start,
+                         const calendar::Date& end, std::FILE* stream);
+
 }  // namespace app

@@ -1,6 +1,9 @@
 // The report run's host and the writing of its results.
 #include "host/batch/batch_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,37 @@ constexpr const char* no_chart_picture = i18n::marked("the chart was not drawn")
 constexpr const char* cannot_write_chart = i18n::marked("cannot write %s: %s");
 constexpr const char* cannot_write_report = i18n::marked("cannot write the report: %s");
 
+// Several report runs at once (`xargs -P`) share one standard output. A report written in
+// pieces would have another's bytes between them, so it goes out in one write, under a lock on
+// standard output that only one process at a time holds: a write longer than a pipe's 4 kB
+// atomic size may otherwise still be split. Where there is no locking the write goes out
+// unlocked. Returns false, with errno, when the report did not get out whole.
+bool write_whole(int fd, std::string_view bytes) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int locked;
+    while ((locked = ::fcntl(fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
+    }
+    bool whole = true;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = false;
+            break;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    const int error = errno;
+    if (locked == 0) {
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_SETLK, &lock);
+    }
+    errno = error;
+    return whole;
+}
+
 }  // namespace
 
 void BatchHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
@@ -35,7 +69,7 @@ void BatchHost::wait(const pc::DisplaySource& display, pc::InputSide& input,
         throw std::logic_error("the program waits for a key, and there is no screen or keyboard");
     }
     // Runs of bytes: the chart's lines run across and down, and a script may make thousands.
-    if (keep_chart_) chart_png_ = common::display_png(shown, true, common::run_compression);
+    chart_png_ = common::display_png(shown, true, common::run_compression);
     answered_ = true;
     // Space, as a person leaving the chart would press.
     if (const auto space = pc::keyboard::character_entry(pc::keyboard::characters::space)) {
@@ -67,8 +101,7 @@ int write_results(const ReportRequest& request, std::string_view report,
         }
     }
     const std::string text = request.utf8 ? common::utf8_of_dos_text(report) : std::string(report);
-    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || written != text.size()) {
+    if (!write_whole(STDOUT_FILENO, text)) {
         i18n::tell(i18n::format(cannot_write_report, std::strerror(errno)));
         return i18n::exit_status::failed;
     }

@@ -14,9 +14,6 @@ namespace host::batch {
 
 class BatchHost : public pc::Host {
   public:
-    // The chart is coded as a PNG only for a run that writes it (`keep_chart`): coding it is
-    // most of a report's time.
-    explicit BatchHost(bool keep_chart = false) : keep_chart_(keep_chart) {}
     // Its own clock: a pause passes at once.
     int64_t now_ms() override { return clock_ms_; }
     // A timed wait ends at its deadline. The first wait for a key in graphics mode keeps the
@@ -25,11 +22,10 @@ class BatchHost : public pc::Host {
     void wait(const pc::DisplaySource& display, pc::InputSide& input,
               std::optional<int64_t> deadline_ms) override;
 
-    // The chart as a PNG, empty before the chart waited or when it is not kept.
+    // The chart as a PNG, empty before the chart waited.
     const std::vector<uint8_t>& chart_png() const { return chart_png_; }
 
   private:
-    bool keep_chart_;
     int64_t clock_ms_ = 0;
     bool answered_ = false;
     std::vector<uint8_t> chart_png_;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const calendar::Date start = app::held(given_start);
     const calendar::Date end = app::held(given_end);
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false});
-    host::batch::BatchHost host(/*keep_chart=*/true);
+    host::batch::BatchHost host;
     machine.set_host(&host);
     std::FILE* stream = std::fopen("/dev/null", "w");
     if (!stream) return 0;

@@ -300,6 +300,48 @@ TEST_F(ReportCommand, AFullStandardOutputIsAFailure) {
     EXPECT_EQ(r.err, "biorhythm: cannot write the report: No space left on device\n");
 }
 
+// Reports made at once (xargs -P) into one pipe that is read slowly, so that it fills and a writer
+// waits partway: each report still arrives whole, with no other's bytes inside it.
+TEST_F(ReportCommand, ReportsMadeAtOnceIntoOnePipeEachArriveWhole) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    constexpr int runs = 24;
+    std::vector<pid_t> children;
+    for (int i = 0; i < runs; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            dup2(pipe_ends[1], 1);
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+            execl(BIORHYTHM_EXE, "biorhythm", "--report", "John Smith", "1.1.1960", "1.1.1992",
+                  "31.12.1992", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    close(pipe_ends[1]);
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+        got.append(chunk, static_cast<size_t>(n));
+        usleep(200);
+    }
+    close(pipe_ends[0]);
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string one = golden("year_1992");
+    ASSERT_EQ(got.size(), one.size() * runs);
+    int broken = 0;
+    for (size_t at = 0; at < got.size(); at += one.size())
+        broken += got.compare(at, one.size(), one) != 0;
+    EXPECT_EQ(broken, 0) << "of " << runs << " reports";
+}
+
 TEST_F(ReportCommand, CharactersTheFormCannotHoldAreLeftOutWithAWord) {
     const Outcome r = run(dir, {"--report", "José", "1.1.1960", "29.1.1991", "3.2.1991"});
     EXPECT_EQ(r.status, 0);

@@ -27,10 +27,9 @@ struct Made {
 };
 
 // What the command line does with an accepted request, the chart kept as with --chart.
-Made make(const std::string& name, const Date& birth, const Date& start, const Date& end,
-          bool keep_chart = true) {
+Made make(const std::string& name, const Date& birth, const Date& start, const Date& end) {
     pc::Machine machine(pc::Machine::Options{.mouse_driver = false, .ega_adapter = true});
-    host::batch::BatchHost host(keep_chart);
+    host::batch::BatchHost host;
     machine.set_host(&host);
     char* bytes = nullptr;
     size_t size = 0;
@@ -41,6 +40,19 @@ Made make(const std::string& name, const Date& birth, const Date& start, const D
     std::free(bytes);
     machine.set_host(nullptr);
     return made;
+}
+
+// What the command line does with an accepted request whose chart is not kept.
+std::string report_alone(const std::string& name, const Date& birth, const Date& start,
+                         const Date& end) {
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&bytes, &size);
+    app::write_single_report(name.c_str(), birth, start, end, stream);
+    std::fclose(stream);
+    std::string report(bytes, size);
+    std::free(bytes);
+    return report;
 }
 
 struct GoldenCase {
@@ -56,9 +68,11 @@ TEST_P(ReportGolden, IsTheFirstRequestOfAnInteractiveRun) {
     const GoldenCase& c = GetParam();
     ASSERT_EQ(app::refusal_of(c.birth, c.start, c.end), "");
     const Made made = make(c.name, c.birth, c.start, c.end);
+    const std::string golden = test_support::golden_path("report", std::string(c.stem) + ".tab");
+    EXPECT_EQ(test_support::compare_with_golden(golden, made.report, Golden::theirs), "");
+    // With no chart kept, the report alone is the same to the byte.
     EXPECT_EQ(test_support::compare_with_golden(
-                  test_support::golden_path("report", std::string(c.stem) + ".tab"), made.report,
-                  Golden::theirs),
+                  golden, report_alone(c.name, c.birth, c.start, c.end), Golden::theirs),
               "");
     // Every report's chart was drawn and kept.
     const auto chart = test_support::decode_png(made.chart_png);
@@ -159,18 +173,6 @@ TEST(SingleReport, RefusedAsTheFormRefuses) {
     EXPECT_EQ(app::refusal_of({1, 1, 1900}, {1, 1, 1900}, {2, 1, 1900}), "");
     EXPECT_EQ(app::refusal_of({31, 12, 2999}, {1, 1, 3000}, {31, 12, 3000}), "");
     EXPECT_EQ(app::refusal_of({1, 1, 1960}, {1, 1, 1991}, {2, 1, 1992}), "");  // 366 days
-}
-
-// Without --chart no picture is coded, and the report is the same to the byte.
-TEST(SingleReport, ARunThatKeepsNoChartCodesNoPictureAndReportsTheSame) {
-    for (const Date end : {Date{3, 2, 1991}, Date{31, 12, 1991}}) {
-        const Made kept = make(field("John Smith"), {1, 1, 1960}, {1, 1, 1991}, end, true);
-        const Made plain = make(field("John Smith"), {1, 1, 1960}, {1, 1, 1991}, end, false);
-        EXPECT_FALSE(kept.chart_png.empty());
-        EXPECT_TRUE(plain.chart_png.empty());
-        EXPECT_FALSE(plain.report.empty());
-        EXPECT_EQ(plain.report, kept.report);
-    }
 }
 
 // The host has nobody to press a key: only the chart's one wait is answered.
