@@ -5,6 +5,14 @@
 // submit-to-chart time, and the CPU an idle tab uses beside that of an empty one. Prints
 // figures; asserts nothing.
 //
+// Keys go in two ways, each also into a baseline page that only writes to one canvas on a key
+// (the floor this browser sets on any page): at a typist's pace, each a random 100-300 ms after
+// the last was painted, and back to back, each as soon as the last was seen painted. A key
+// that comes while the browser's frame clock still ticks from the last frame waits for its
+// next tick (up to 16.7 ms); one that comes after the clock has stopped gets a frame at once.
+// Back to back, the keys' phase against that clock follows this script's own polling, not the
+// page.
+//
 // Usage: scripts/bench-web.mjs [build/web] [loads, default 5] [idle seconds, default 10]
 // With BENCH_WEB_VIEW=phone the tab is a phone's: 390x844 CSS pixels at device pixel ratio 3.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -86,6 +94,50 @@ async function idleCpu(browser, seconds) {
 const settled = `(() => { const p = window.biorhythmPage;
   return !!p && p.sleeping && p.queued === 0 && p.sleepTimeout === null; })()`;
 
+// Key to the canvas drawn and to the next frame's requestAnimationFrame, over 40 keys into
+// the focused field: a letter, then Backspace, so that the field never fills.
+async function keyLatencies(client, { paced }) {
+  const toDraw = [];
+  const toPaint = [];
+  for (let i = 0; i < 40; i += 1) {
+    if (paced) await sleep(100 + Math.random() * 200);
+    const frames = await evaluate(client, 'window.biorhythmPage.frames');
+    if (i % 2 === 0) await typeText(client, 'x');
+    else await pressKey(client, { code: 'Backspace', key: 'Backspace' });
+    const s = await waitFor(client,
+      `window.biorhythmPage.frames > ${frames} && ` +
+      'window.biorhythmPage.lastPaintAt >= window.biorhythmPage.lastDrawAt && ' +
+      '({ key: window.biorhythmPage.lastKeyAt, draw: window.biorhythmPage.lastDrawAt, ' +
+      'paint: window.biorhythmPage.lastPaintAt })', Boolean, { what: 'the key drawn' });
+    toDraw.push(s.draw - s.key);
+    toPaint.push(s.paint - s.key);
+  }
+  return { toDraw, toPaint };
+}
+
+// The baseline: a page of one canvas the size of ours, which on each key fills one cell and
+// asks for the next frame, with the same figures as ours.
+const baselinePage = `data:text/html,${encodeURIComponent(`<!doctype html>
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<body style="margin:0"><canvas id="screen" style="display:block; width:100%"></canvas><script>
+const screen = document.getElementById('screen');
+screen.width = Math.round(innerWidth * devicePixelRatio);
+screen.height = Math.round((screen.width * 350) / 640);
+const context = screen.getContext('2d', { alpha: false });
+const cell = screen.width / 80;
+const p = window.biorhythmPage = { ready: true, frames: 0, lastKeyAt: 0, lastDrawAt: 0,
+  lastPaintAt: 0 };
+addEventListener('keydown', (e) => {
+  p.lastKeyAt = performance.now();
+  e.preventDefault();
+  context.fillStyle = p.frames % 2 ? '#aaa' : '#000';
+  context.fillRect(10 * cell, 5 * cell, cell, cell * 1.75);
+  p.lastDrawAt = performance.now();
+  p.frames += 1;
+  requestAnimationFrame(() => { p.lastPaintAt = performance.now(); });
+});
+</script>`)}`;
+
 async function main() {
   const server = await serve(siteDir, 0);
   const origin = `http://127.0.0.1:${server.address().port}/`;
@@ -121,22 +173,9 @@ async function main() {
     await sleep(5000);
     const idle = await idleCpu(browser, idleSeconds);
 
-    // Keys into the name field, each waited for on the canvas before the next: a letter, then
-    // Backspace, so that the field never fills.
-    const toDraw = [];
-    const toPaint = [];
-    for (let i = 0; i < 40; i += 1) {
-      const frames = await evaluate(client, 'window.biorhythmPage.frames');
-      if (i % 2 === 0) await typeText(client, 'x');
-      else await pressKey(client, { code: 'Backspace', key: 'Backspace' });
-      const s = await waitFor(client,
-        `window.biorhythmPage.frames > ${frames} && ` +
-        'window.biorhythmPage.lastPaintAt >= window.biorhythmPage.lastDrawAt && ' +
-        '({ key: window.biorhythmPage.lastKeyAt, draw: window.biorhythmPage.lastDrawAt, ' +
-        'paint: window.biorhythmPage.lastPaintAt })', Boolean, { what: 'the key drawn' });
-      toDraw.push(s.draw - s.key);
-      toPaint.push(s.paint - s.key);
-    }
+    // Keys into the name field, each waited for on the canvas before the next.
+    const paced = await keyLatencies(client, { paced: true });
+    const backToBack = await keyLatencies(client, { paced: false });
 
     // A request submitted: the report written and the chart drawn.
     await typeText(client, 'Bench');
@@ -152,6 +191,12 @@ async function main() {
       'window.biorhythmPage.lastDrawAt - window.biorhythmPage.lastKeyAt', Boolean,
       { timeout: 30000, what: 'the chart' });
     const reportSize = await evaluate(client, 'window.biorhythmPage.resultSize');
+
+    await client.Page.navigate({ url: baselinePage });
+    await waitFor(client, 'window.biorhythmPage && window.biorhythmPage.ready', Boolean,
+      { what: 'the baseline page' });
+    const basePaced = await keyLatencies(client, { paced: true });
+    const baseBackToBack = await keyLatencies(client, { paced: false });
 
     const wasmBytes = statSync(`${siteDir}/biorhythm.wasm`).size;
     const jsBytes = statSync(`${siteDir}/biorhythm.js`).size;
@@ -175,9 +220,15 @@ async function main() {
       `the files themselves ${plain} bytes`);
     console.log(`load to the opening picture:   ${summary(toOpening)}`);
     console.log(`load to the form (after the opening picture's own 4 s): ${summary(toForm)}`);
-    console.log(`key to canvas drawn:           ${summary(toDraw, 'ms', 2)}`);
-    console.log(`key to next frame painted:     ${summary(toPaint, 'ms', 2)} ` +
-      `(${view.width}x${view.height}${phone ? ' at device pixel ratio 3' : ''})`);
+    console.log(`keys (${view.width}x${view.height}${phone ? ' at device pixel ratio 3' : ''}), ` +
+      'the baseline page a canvas that takes one write a key:');
+    for (const [how, ours, peer] of [['at a typist\'s pace', paced, basePaced],
+      ['back to back', backToBack, baseBackToBack]]) {
+      console.log(`  ${how}:`);
+      console.log(`    key to canvas drawn:       ${summary(ours.toDraw, 'ms', 2)}`);
+      console.log(`    key to next frame painted: ${summary(ours.toPaint, 'ms', 2)}`);
+      console.log(`    baseline page, painted:    ${summary(peer.toPaint, 'ms', 2)}`);
+    }
     console.log(`Enter to chart drawn (365 days, ${reportSize} bytes of report): ${chart.toFixed(1)} ms`);
     console.log(`idle CPU over ${idleSeconds} s, all Chromium processes: form shown ` +
       `${idle.processes.toFixed(2)} %, empty tab ${blank.processes.toFixed(2)} %`);

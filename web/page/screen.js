@@ -82,39 +82,19 @@ const context = screen.getContext('2d', { alpha: false });
 const enlarged = document.createElement('canvas');
 const enlargedContext = enlarged.getContext('2d', { alpha: false });
 
-// What the screen last showed, to draw anew only the rows that changed. Without a GPU the
+// The size the screen was last drawn at: at another size it is drawn anew whole. Otherwise
+// only the rows the program changed are drawn again (it says which): without a GPU the
 // browser resamples in software, and the whole picture every key was several milliseconds.
-let shown = null;
 let shownWidth = 0;
 let shownHeight = 0;
 
-// The first and last rows of `now` that differ from `before`; null when none do.
-function changedRows(before, now, rowLength) {
-  let top = 0;
-  const rows = now.length / rowLength;
-  const sameRow = (y) => {
-    for (let i = y * rowLength, end = i + rowLength; i < end; i += 1) {
-      if (before[i] !== now[i]) return false;
-    }
-    return true;
-  };
-  while (top < rows && sameRow(top)) top += 1;
-  if (top === rows) return null;
-  let bottom = rows - 1;
-  while (bottom > top && sameRow(bottom)) bottom -= 1;
-  return [top, bottom];
-}
-
-function show() {
+// Draws the picture's rows first..last (all of them when the screen's size changed).
+function show(first = 0, last = picture.height - 1) {
   const { width, height } = screen;
   const kx = Math.ceil(width / picture.width);
   const ky = Math.ceil(height / picture.height);
-  const pixels = new Uint32Array(image.data.buffer);
-  const whole = !shown || width !== shownWidth || height !== shownHeight;
-  const rows = whole ? [0, picture.height - 1] : changedRows(shown, pixels, picture.width);
-  if (!rows) return;
-  if (whole) shown = new Uint32Array(pixels.length);
-  shown.set(pixels);
+  const rows = width !== shownWidth || height !== shownHeight ? [0, picture.height - 1]
+    : [first, last];
   shownWidth = width;
   shownHeight = height;
   // The smoothing reads a row either side of the rows drawn.
@@ -135,8 +115,9 @@ function show() {
   // pixel mixes at most two enlarged pixels a side, as the window's frame does.
   context.imageSmoothingEnabled = true;
   context.imageSmoothingQuality = 'low';
-  const from = Math.floor((rows[0] * height) / picture.height);
-  const to = Math.ceil(((rows[1] + 1) * height) / picture.height);
+  // A device row either side too, which may mix a changed row with its neighbour.
+  const from = Math.max(0, Math.floor((rows[0] * height) / picture.height) - 1);
+  const to = Math.min(height, Math.ceil(((rows[1] + 1) * height) / picture.height) + 1);
   context.save();
   context.beginPath();
   context.rect(0, from, width, to - from);
@@ -163,11 +144,15 @@ if (window.ResizeObserver) {
   }
 }
 
-export function draw(rgba, width, height) {
+// The program's picture, of which the rows from `first` (`count` of them, perhaps none) are
+// new: `rows` holds their RGBA bytes.
+export function draw(rows, width, height, first, count) {
   if (width !== picture.width || height !== picture.height) return;
-  image.data.set(rgba);
-  pictureContext.putImageData(image, 0, 0);
-  show();
+  if (count > 0) {
+    image.data.set(rows, first * width * 4);
+    pictureContext.putImageData(image, 0, 0, 0, first, width, count);
+    show(first, first + count - 1);
+  }
   savePictureButton.disabled = false;
   stats.frames += 1;
   stats.lastDrawAt = performance.now();

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "host/web/page_frame.h"
 #include "host/web/web_keys.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
@@ -59,8 +61,10 @@ EM_JS(int, page_next_event, (PageEvent * out), {
 // Resolves at the page's next input event or after timeout_ms (never, when negative).
 EM_ASYNC_JS(void, page_sleep, (double timeout_ms), { await Module.page.sleep(timeout_ms); });
 
-EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height),
-      { Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The rows from `first` (`count` of them, perhaps none) of a width x height picture.
+EM_JS(void, page_draw, (const uint8_t* rows, int width, int height, int first, int count), {
+    Module.page.draw(HEAPU8.subarray(rows, rows + width * count * 4), width, height, first, count);
+});
 
 EM_JS(void, page_output, (int stream, const char* text, int length),
       { Module.page.output(stream, HEAPU8.slice(text, text + length)); });
@@ -89,15 +93,11 @@ void WebHost::present(const pc::DisplaySource& source, int64_t now) {
     const bool visible = pc::blink_phase_visible(now);
     const pc::Display display = source.display();
     pc::rasterize(display, visible, pixels_);
-    rgba_.resize(pixels_.size() * 4);
-    for (size_t i = 0; i < pixels_.size(); ++i) {
-        const uint32_t p = pixels_[i];
-        rgba_[4 * i] = static_cast<uint8_t>(p >> 16);
-        rgba_[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-        rgba_[4 * i + 2] = static_cast<uint8_t>(p);
-        rgba_[4 * i + 3] = 0xFF;
-    }
-    page_draw(rgba_.data(), pc::ega::width, pc::ega::height);
+    // Only the rows that changed cross to the page: a key in a field is a row of cells.
+    const std::optional<ChangedRows> rows = update_rgba(pixels_, pc::ega::width, rgba_);
+    const ChangedRows drawn = rows.value_or(ChangedRows{});
+    page_draw(rgba_.data() + static_cast<size_t>(drawn.first) * pc::ega::width * 4, pc::ega::width,
+              pc::ega::height, drawn.first, drawn.count);
     if (!shown_.shows(generation)) mirror(display);
     shown_.drawn(generation, display.has_blinking_cells(), visible);
 }

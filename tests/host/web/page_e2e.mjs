@@ -57,6 +57,33 @@ async function canvasPixels() {
   return pixels;
 }
 
+// The screen canvas's device pixels, as a hash and a size.
+function screenShown() {
+  return evaluate(client, `(() => {
+    const screen = document.getElementById('screen');
+    const d = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let hash = 2166136261;
+    for (let i = 0; i < d.length; i += 1) hash = Math.imul(hash ^ d[i], 16777619) >>> 0;
+    return { width: screen.width, height: screen.height, hash };
+  })()`);
+}
+
+// The screen, drawn a few rows at a time as keys change them, is what the picture drawn anew
+// whole at that size shows: made so by a narrower page and the same page again.
+async function expectScreenAsDrawnWhole(what) {
+  const shown = await screenShown();
+  const resized = (w) => waitFor(client, `new Promise((r) => requestAnimationFrame(() =>
+    requestAnimationFrame(() => r(document.getElementById('screen').width))))`, (v) => v === w,
+  { what: `the screen ${w} pixels wide` });
+  await client.Emulation.setDeviceMetricsOverride({
+    width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+  await waitFor(client, `document.getElementById('screen').width !== ${shown.width}`, Boolean,
+    { what: 'the screen at a narrower page' });
+  await client.Emulation.clearDeviceMetricsOverride();
+  await resized(shown.width);
+  assert.deepEqual(await screenShown(), shown, `${what}: the screen differs from a whole drawing`);
+}
+
 // Waits until the program has drawn a picture after `frames` and settled with it.
 function settle(afterFrames = 0, what = 'the program to wait for input') {
   return settlePage(client, { afterFrames, what });
@@ -315,9 +342,11 @@ test('the browser build at a desk, end to end', async (t) => {
       shown = await settle(shown, 'the help');
       await screenshot('3-help');
       assert.ok(!(await canvasPixels()).equals(before), 'F1 changed nothing');
+      await expectScreenAsDrawnWhole('the help over the form');
       await key('Space', ' ');
       await settle(shown, 'the form again');
       assert.ok((await canvasPixels()).equals(before), 'Space did not bring the form back');
+      await expectScreenAsDrawnWhole('the form after the help');
     });
 
     await t.test('a request submitted with a click draws the chart; Save picture saves it', async () => {

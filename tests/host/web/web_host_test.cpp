@@ -1,15 +1,17 @@
-// The web page host's own logic, natively: browser key events as BIOS key words, and the
-// opening picture the page must show as the rasterizer draws it.
+// The web page host's own logic, natively: browser key events as BIOS key words, the picture as
+// the canvas's bytes with the rows that changed, the opening picture as the rasterizer draws it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
 #include "golden.h"
 #include "host/scripted/scripted_host.h"
+#include "host/web/page_frame.h"
 #include "host/web/picture_texts.h"
 #include "host/web/web_keys.h"
 #include "key_words.h"
@@ -137,6 +139,45 @@ TEST(WebKeys, ModifierStateAsShiftFlags) {
             0);
     }
     EXPECT_EQ(host::web::page_shift_flags_mask & pc::bios_data::shift_flag_ctrl, 0);
+}
+
+// The picture as the canvas's bytes, and the rows the page must draw again: none when nothing
+// changed, the span from the first to the last changed row, all of them the first time.
+TEST(WebPictures, RgbaBytesAndTheRowsThatChanged) {
+    constexpr int width = 3;
+    constexpr int rows = 5;
+    const std::vector<uint32_t> start(width * rows, 0x102030);
+    const auto with = [&](std::vector<std::pair<int, uint32_t>> changes) {
+        std::vector<uint32_t> pixels = start;
+        for (const auto& [at, colour] : changes) pixels[at] = colour;
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> next;
+        std::optional<host::web::ChangedRows> rows;
+    };
+    const std::vector<Case> cases = {
+        {"the same picture", start, std::nullopt},
+        {"one pixel of the middle row", with({{7, 0xFFFFFF}}), host::web::ChangedRows{2, 1}},
+        {"the first and the last row", with({{0, 0x1}, {14, 0x1}}), host::web::ChangedRows{0, 5}},
+        {"rows 1 and 3, row 2 as it was", with({{3, 0xAA0000}, {11, 0xAA}}),
+         host::web::ChangedRows{1, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rgba;
+        ASSERT_EQ(host::web::update_rgba(start, width, rgba), (host::web::ChangedRows{0, rows}));
+        EXPECT_EQ(host::web::update_rgba(c.next, width, rgba), c.rows) << c.what;
+        ASSERT_EQ(rgba.size(), c.next.size() * 4);
+        for (size_t i = 0; i < c.next.size(); ++i) {
+            const uint32_t p = c.next[i];
+            const std::vector<uint8_t> bytes(rgba.begin() + 4 * i, rgba.begin() + 4 * i + 4);
+            EXPECT_EQ(bytes, (std::vector<uint8_t>{static_cast<uint8_t>(p >> 16),
+                                                   static_cast<uint8_t>(p >> 8),
+                                                   static_cast<uint8_t>(p), 0xFF}))
+                << c.what << ", pixel " << i;
+        }
+    }
 }
 
 // The page's first picture, compared with the canvas by the end-to-end test.
