@@ -22,8 +22,9 @@ class PagePrefault {
 
     // A buffer: its start and its length in bytes.
     using Range = std::pair<void*, size_t>;
-    // Starts taking the pages of the buffers, which must stay mapped until finish(). Where no
-    // thread can be started the pages are left to their first writes.
+    // Starts taking the pages of the buffers, which must stay mapped, and unwritten by anyone
+    // else, until finish(). Where no thread can be started the pages are left to their first
+    // writes.
     void start(std::initializer_list<Range> buffers);
     // Returns once every page is in: the buffer may then be drawn in, or freed.
     void finish();

@@ -170,9 +170,9 @@ void WindowHost::open_window(const Options& options) {
 WindowHost::~WindowHost() {
     signals_.reset();       // before the event queue goes
     notice_clock_.reset();  // before the window goes
+    prefault_.finish();     // before SDL or the picture frees what it takes
     // After a signal or the display's loss nothing more is asked of the display: a frozen one
     // would never answer. The process ends next, and with it the connection.
-    prefault_.finish();  // before SDL frees the pixels
     if (!display_usable_) return;
     release_large_frame();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
