@@ -128,6 +128,14 @@ void WindowHost::open_window(const Options& options) {
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw sdl_failure(i18n::tr("cannot open a window"));
     title_ = options.title;
+    // Before the pixels are taken below: a window the minimum enlarges gets new ones.
+    SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
+            window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -150,13 +158,6 @@ void WindowHost::open_window(const Options& options) {
                                  picture_.reserve_first()});
             }
         }
-    }
-    SDL_SetWindowMinimumSize(window_, smallest_window_w, smallest_window_h);
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(window_icon_rgba), window_icon_size, window_icon_size, 32,
-            window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888)) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
     }
     if (wayland && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
         wayland_display_ = info.info.wl.display;
