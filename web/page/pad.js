@@ -1,7 +1,7 @@
 // The key pad: the PC's keys that a phone's system keyboard lacks, shown at first on a touch
-// screen.
+// screen; with the system keyboard up, the page's toolbar folded behind "More" beside it.
 import { byId } from './shared.js';
-import { modifierBits, pushKey } from './typing.js';
+import { modifierBits, pushKey, typing } from './typing.js';
 
 const padToggle = byId('pad-toggle');
 const pad = byId('pad');
@@ -41,3 +41,47 @@ function showPad(shown) {
 }
 padToggle.addEventListener('click', () => showPad(pad.hidden));
 showPad(navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches);
+
+// With the system keyboard up there is no room for the toolbar between the screen and the
+// keys (page.css): "More" takes the pad's free place and unfolds it just above itself. A tap
+// on either keeps the focus in the keyboard's input, so that the keyboard stays up.
+const more = byId('more');
+const toolbar = byId('toolbar');
+function unfold(shown) {
+  more.setAttribute('aria-expanded', String(shown));
+  toolbar.classList.toggle('unfolded', shown);
+  if (!shown) return;
+  // The keys stay in reach: above the pad where it is across the display, else beside "More"
+  // on the pad's last row and over the screen (the pad beside the screen, or none); from the
+  // top of the display where the keyboard leaves less room.
+  const across = !pad.hidden && getComputedStyle(pad).position === 'fixed';
+  const key = more.getBoundingClientRect();
+  const place = toolbar.style;
+  if (across) {
+    place.setProperty('--above', `${innerHeight - pad.getBoundingClientRect().top + 4}px`);
+    place.removeProperty('--right');
+  } else {
+    place.setProperty('--above', `${Math.max(0, innerHeight - key.bottom - 8)}px`);
+    place.setProperty('--right', `${innerWidth - key.left + 4}px`);
+  }
+  const box = toolbar.getBoundingClientRect();
+  if (box.top < 0) place.setProperty('--above', `${innerHeight - box.height}px`);
+}
+more.addEventListener('click', () => unfold(more.getAttribute('aria-expanded') !== 'true'));
+for (const part of [more, toolbar]) {
+  part.addEventListener('mousedown', (e) => {
+    if (document.activeElement === typing && e.target.closest('button')) e.preventDefault();
+  });
+}
+// A choice made, a tap elsewhere, or the keyboard gone down folds it again.
+toolbar.addEventListener('click', (e) => {
+  if (e.target.closest('button')) unfold(false);
+});
+document.addEventListener('pointerdown', (e) => {
+  if (!more.contains(e.target) && !toolbar.contains(e.target)) unfold(false);
+});
+typing.addEventListener('blur', () => unfold(false));
+window.addEventListener('resize', () => {
+  if (!document.body.classList.contains('keyboard-up')) unfold(false);
+  else if (toolbar.classList.contains('unfolded')) unfold(true);
+});

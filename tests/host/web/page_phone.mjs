@@ -70,6 +70,13 @@ async function tapPad(name) {
   });
 }
 
+// A finger's touch at `point`: touch events, which the browser follows with the click that
+// presses a button (headless Chromium's tap gestures are followed by none).
+async function touch({ x, y }) {
+  await client.Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [{ x, y }] });
+  await client.Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+}
+
 async function tapScreen() {
   const box = await evaluate(client, `(() => { const r = document.getElementById('screen')
     .getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
@@ -93,6 +100,46 @@ async function typeRequest() {
     await client.Input.insertText({ text: part });
   }
   await settle('the request typed');
+}
+
+// The page's controls as a person finds them: buttons, links and what else takes the focus,
+// each with its name and whether the page shows it now.
+const controls = `[...document.querySelectorAll('button, a[href], [tabindex="0"]')]
+  .filter((c) => !c.closest('[hidden]')).map((c, i) => {
+    c.dataset.control = i;
+    return { index: i, name: (c.getAttribute('aria-label') || c.textContent).trim(),
+      shown: c.getClientRects().length > 0 };
+  })`;
+
+// Control `index` brought into view (scrolled to, as the focus would scroll it): whole in the
+// display and under nothing else, at its centre and near each corner.
+function brought(index) {
+  return `(() => {
+    const c = document.querySelector('[data-control="${index}"]');
+    if (!c.getClientRects().length) return { shown: false };
+    c.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const r = c.getBoundingClientRect();
+    const at = (x, y) => { const e = document.elementFromPoint(x, y); return !!e && c.contains(e); };
+    return { shown: true, top: r.top, bottom: r.bottom, left: r.left, right: r.right,
+      whole: r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth,
+      uncovered: at((r.left + r.right) / 2, (r.top + r.bottom) / 2) && at(r.left + 3, r.top + 3) &&
+        at(r.right - 3, r.top + 3) && at(r.left + 3, r.bottom - 3) && at(r.right - 3, r.bottom - 3) };
+  })()`;
+}
+
+// The fold of control `index`: a shown button, not expanded, that shows the element holding
+// it; its centre and what it shows, or null.
+function foldOf(index) {
+  return `(() => {
+    const c = document.querySelector('[data-control="${index}"]');
+    const fold = [...document.querySelectorAll('button[aria-controls][aria-expanded="false"]')]
+      .find((b) => b.getClientRects().length &&
+        document.getElementById(b.getAttribute('aria-controls'))?.contains(c));
+    if (!fold) return null;
+    const r = fold.getBoundingClientRect();
+    return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2,
+      controls: fold.getAttribute('aria-controls') };
+  })()`;
 }
 
 async function start(metrics = phoneUpright) {
@@ -168,6 +215,8 @@ test('the page on a phone', async (t) => {
         }))()`;
         const down = await evaluate(client, layout);
         await screenshot(`phone-${size.width}x${size.height}`);
+        const wanted = (await evaluate(client, controls)).filter((c) => c.shown);
+        assert.ok(wanted.some((c) => c.name === 'Save picture'), JSON.stringify(wanted));
         assert.ok(down.scrollWidth <= down.width, `the page is ${down.scrollWidth} px wide`);
         for (const key of down.keys) {
           assert.ok(key.inside, `the label of ${key.name} is outside its key`);
@@ -187,6 +236,55 @@ test('the page on a phone', async (t) => {
         }
         assert.ok(up.screen.top >= -1 && up.screen.height >= 120,
           `the screen is ${JSON.stringify(up.screen)}`);
+        // Every control shown with the keyboard down can be reached with it up, whole and under
+        // nothing, the keyboard kept up: found by scrolling, or behind a fold tapped open.
+        // Those of the PC's own part of the page stay with the screen and the keys above.
+        let opened = null;
+        for (const control of wanted) {
+          // The fold opened last closed again before going elsewhere, as a person does.
+          if (opened && !(await evaluate(client, `document.getElementById('${opened.controls}')
+            .contains(document.querySelector('[data-control="${control.index}"]'))`))) {
+            await touch(opened);
+            opened = null;
+          }
+          let seen = await evaluate(client, brought(control.index));
+          if (!seen.shown) {
+            const fold = await evaluate(client, foldOf(control.index));
+            assert.ok(fold, `${control.name} is hidden with the keyboard up, behind no fold`);
+            await touch(fold);
+            opened = fold;
+            await sleep(100);
+            seen = await evaluate(client, brought(control.index));
+            await screenshot(`phone-${size.width}x${size.height}-keyboard-unfolded`);
+          }
+          assert.ok(seen.shown && seen.whole && seen.uncovered,
+            `${control.name} cannot be seen whole above the keyboard: ${JSON.stringify(seen)}`);
+          const inMonitor = await evaluate(client, `document.getElementById('monitor')
+            .contains(document.querySelector('[data-control="${control.index}"]'))`);
+          if (inMonitor) {
+            const now = await evaluate(client, layout);
+            for (const name of needed) {
+              const key = now.keys.find((k) => k.name === name);
+              assert.ok(key && key.top >= 0 && key.bottom <= now.height && key.seen,
+                `${name} is not visible with ${control.name}: ${JSON.stringify(key)}`);
+            }
+            assert.ok(now.screen.top >= -1 && now.screen.height >= 120,
+              `with ${control.name} the screen is ${JSON.stringify(now.screen)}`);
+          }
+          assert.equal(await evaluate(client, 'document.activeElement.id'), 'typing',
+            `reaching ${control.name} took the keyboard down`);
+          assert.ok(await evaluate(client, 'window.biorhythmPage.keyboardUp'));
+        }
+        await screenshot(`phone-${size.width}x${size.height}-keyboard-reached`);
+        // A tap on the screen folds what was unfolded; the page is back where it was.
+        await evaluate(client, "document.getElementById('monitor').scrollIntoView()");
+        await sleep(100);
+        await tapScreen();
+        const back = await evaluate(client, layout);
+        for (const name of needed) {
+          const key = back.keys.find((k) => k.name === name);
+          assert.ok(key && key.seen, `${name} is hidden after the controls: ${JSON.stringify(key)}`);
+        }
         // The pad still types with the keyboard up: → moves to the birth day.
         await tapPad('Right');
         await settle('the move');
