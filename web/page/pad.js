@@ -60,7 +60,9 @@ function unfold(shown) {
   if (across) {
     place.setProperty('--above', `${innerHeight - pad.getBoundingClientRect().top + 4}px`);
     place.removeProperty('--right');
+    place.removeProperty('--left');
   } else {
+    place.setProperty('--left', '0.3rem');
     place.setProperty('--above', `${Math.max(0, innerHeight - key.bottom - 8)}px`);
     place.setProperty('--right', `${innerWidth - key.left + 4}px`);
   }
