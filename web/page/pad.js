@@ -60,9 +60,9 @@ function unfold(shown) {
   if (across) {
     place.setProperty('--above', `${innerHeight - pad.getBoundingClientRect().top + 4}px`);
     place.removeProperty('--right');
-    place.removeProperty('--left');
+    place.removeProperty('--room');
   } else {
-    place.setProperty('--left', '0.3rem');
+    place.setProperty('--room', `${key.left - 10}px`);
     place.setProperty('--above', `${Math.max(0, innerHeight - key.bottom - 8)}px`);
     place.setProperty('--right', `${innerWidth - key.left + 4}px`);
   }
