@@ -43,8 +43,9 @@ padToggle.addEventListener('click', () => showPad(pad.hidden));
 showPad(navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches);
 
 // With the system keyboard up there is no room for the toolbar between the screen and the
-// keys (page.css): "More" takes the pad's free place and unfolds it just above itself. A tap
-// on either keeps the focus in the keyboard's input, so that the keyboard stays up.
+// keys (page.css): "More" takes the pad's free place and unfolds it over the screen, clear of
+// the keys. A tap on either keeps the focus in the keyboard's input, so that the keyboard
+// stays up.
 const more = byId('more');
 const toolbar = byId('toolbar');
 function unfold(shown) {
