@@ -1724,6 +1724,63 @@ TEST(WaylandDesktop, TheWindowIsShownAgainWhenTheFocusGoesAndComesBack) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
 }
 
+// On Wayland SDL's message box is another program (zenity) that SDL runs and waits for; here a
+// stand-in that stays up. A signal still ends the run at once, the box with it: the launcher's
+// refusal, shown before the window is, ends on SIGTERM with 143, and the window stays unshown.
+TEST(WaylandDesktop, SigtermDuringAMessageBoxEndsWith143AndTakesTheBoxAlong) {
+    if (!on_path("Xvfb") || !on_path("weston")) {
+        GTEST_SKIP() << "weston and Xvfb are needed: apt-get install weston";
+    }
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    Weston weston(x);
+    if (!weston.running()) GTEST_SKIP() << "weston did not start here:\n" << weston.log();
+    const test_support::TempFolder folder("biorhythm-wayland-box");
+    const fs::path dir = folder.path();
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "bin/zenity") << "#!/bin/sh\necho $$ >\"$BOX_DIR/box-open\"\n"
+                                         "while :; do sleep 0.05; done\n";
+    fs::permissions(dir / "bin/zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const pid_t program =
+        weston.start({BIORHYTHM_EXE, "--desktop-run"}, dir,
+                     {{"SDL_VIDEODRIVER", "wayland"},
+                      {"WAYLAND_DEBUG", "client"},
+                      {"HOME", ""},
+                      {"XDG_DATA_HOME", ""},
+                      {"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
+                      {"BOX_DIR", dir.string()}});
+    const fs::path box_open = dir / "box-open";
+    for (int i = 0; i < 300 && read_bytes(box_open).empty(); ++i) sleep_ms(50);
+    const std::string box_pid = read_bytes(box_open);
+    ASSERT_FALSE(box_pid.empty()) << "no message box:\n" << read_bytes(dir / "stderr.txt");
+    const pid_t box = std::stoi(box_pid);
+    sleep_ms(300);
+    kill(program, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = waitpid(program, &status, WNOHANG) == program;
+        if (!ended) sleep_ms(10);
+    }
+    if (!ended) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "SIGTERM did not end the run within 3 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    bool box_gone = false;
+    for (int i = 0; i < 100 && !box_gone; ++i) {
+        box_gone = kill(box, 0) != 0;
+        if (!box_gone) sleep_ms(10);
+    }
+    EXPECT_TRUE(box_gone) << "the message box outlived the run";
+    if (!box_gone) kill(box, SIGKILL);
+    const std::string log = read_bytes(dir / "stderr.txt");
+    EXPECT_NE(log.find("no home folder"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find(".attach(wl_buffer@"), std::string::npos) << "the window was shown";
+}
+
 // A clipboard owner that never answers, as a program that hangs holds what was copied in it.
 class SilentClipboard {
   public:
