@@ -12,6 +12,7 @@
 #include "host/batch/command_line.h"
 #include "host/common/picture_file.h"
 #include "host/common/text.h"
+#include "host/common/whole_write.h"
 #include "i18n/messages.h"
 #include "i18n/problem.h"
 #include "platform/machine/keyboard.h"
@@ -29,31 +30,20 @@ constexpr const char* cannot_write_report = i18n::marked("cannot write the repor
 // pieces would have another's bytes between them, so it goes out in one write, under a lock on
 // standard output that only one process at a time holds: a write longer than a pipe's 4 kB
 // atomic size may otherwise still be split. Where there is no locking the write goes out
-// unlocked. Returns false, with errno, when the report did not get out whole.
-bool write_whole(int fd, std::string_view bytes) {
+// unlocked. Returns 0, or the errno of the write that failed.
+int write_locked(int fd, std::string_view bytes) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     int locked;
     while ((locked = ::fcntl(fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
     }
-    bool whole = true;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            whole = false;
-            break;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    const int error = errno;
+    const int error = common::write_whole(fd, bytes);
     if (locked == 0) {
         lock.l_type = F_UNLCK;
         ::fcntl(fd, F_SETLK, &lock);
     }
-    errno = error;
-    return whole;
+    return error;
 }
 
 }  // namespace
@@ -101,8 +91,8 @@ int write_results(const ReportRequest& request, std::string_view report,
         }
     }
     const std::string text = request.utf8 ? common::utf8_of_dos_text(report) : std::string(report);
-    if (!write_whole(STDOUT_FILENO, text)) {
-        i18n::tell(i18n::format(cannot_write_report, std::strerror(errno)));
+    if (const int error = write_locked(STDOUT_FILENO, text); error != 0) {
+        i18n::tell(i18n::format(cannot_write_report, std::strerror(error)));
         return i18n::exit_status::failed;
     }
     return i18n::exit_status::done;

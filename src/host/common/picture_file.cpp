@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/common/png.h"
+#include "host/common/whole_write.h"
 #include "platform/machine/hardware.h"
 #include "platform/machine/rasterizer.h"
 
@@ -22,17 +23,8 @@ namespace {
 // The whole of `bytes` to an open descriptor, which is then synced (the data on the disk before
 // the name points at it) and closed; 0 or the errno of the failure.
 int write_all_and_close(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    int error = write_whole(
+        fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
     // A full disk may only be told at the close (NFS, for one).
     if (::close(fd) != 0 && error == 0) error = errno;
